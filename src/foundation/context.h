@@ -1,0 +1,35 @@
+#pragma once
+// What a command of the core needs from the running station: the main
+// connection, the operator, the event log, the clock and the login.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "db/connection.h"
+#include "foundation/eventlog.h"
+#include "foundation/operator.h"
+
+namespace palvorin::foundation {
+
+enum class AccessRight { Write, Read };  // "schreiben", "lesen"
+
+struct Context {
+    db::Connection& db;
+    Operator& op;
+    EventLog& log;
+
+    // Unattended run ("-i", "-e", "-v"): messages of finished operations are suppressed.
+    bool unattended = false;
+    bool timing = false;  // "-t"
+    AccessRight right = AccessRight::Write;
+    int userNr = 0;
+    std::string userName;
+
+    // Injectable clock: local time of the workstation.
+    std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+
+    bool canWrite() const { return right == AccessRight::Write; }
+};
+
+}  // namespace palvorin::foundation
