@@ -48,7 +48,9 @@ ScriptedOperator::Step ScriptedOperator::next(Kind kind, std::string_view text) 
     EXPECT_EQ(static_cast<int>(s.kind), static_cast<int>(kind))
         << "expected " << name(static_cast<int>(s.kind)) << " \"" << s.text << "\", got "
         << name(static_cast<int>(kind)) << " \"" << text << "\"";
-    if (kind != Kind::File) EXPECT_EQ(s.text, text);
+    if (kind != Kind::File) {
+        EXPECT_EQ(s.text, text);
+    }
     return s;
 }
 
