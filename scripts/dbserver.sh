@@ -36,7 +36,16 @@ start)
     --local-infile=1 --skip-log-bin --innodb-buffer-pool-size=512M \
     --innodb-flush-log-at-trx-commit=2 --innodb-log-file-size=256M \
     --max-connections=200 --skip-name-resolve >/dev/null 2>&1 &
-  for _ in $(seq 1 300); do alive && exit 0; sleep 0.1; done
+  for _ in $(seq 1 300); do
+    if alive; then
+      # Root only over the socket in this 0700 folder; no anonymous accounts.
+      if [ ! -f "$dir/.secured" ]; then
+        mariadb --socket="$sock" -uroot -e "DROP USER IF EXISTS ''@'localhost'; DROP USER IF EXISTS ''@'$(uname -n)'; DROP USER IF EXISTS 'root'@'127.0.0.1'; DROP USER IF EXISTS 'root'@'::1'; DROP USER IF EXISTS 'root'@'$(uname -n)';" && touch "$dir/.secured"
+      fi
+      exit 0
+    fi
+    sleep 0.1
+  done
   echo "MariaDB did not start; see $dir/error.log" >&2; tail -20 "$dir/error.log" >&2; exit 1 ;;
 *) echo "unknown command $cmd" >&2; exit 2 ;;
 esac
