@@ -1,0 +1,70 @@
+#include "platform/shell.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace palvorin::platform {
+namespace {
+
+pid_t spawn(const std::string& file, const std::vector<std::string>& argv, bool searchPath) {
+    std::vector<char*> raw;
+    raw.reserve(argv.size() + 1);
+    for (const auto& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
+    raw.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = searchPath ? ::posix_spawnp(&pid, file.c_str(), nullptr, nullptr, raw.data(), environ)
+                              : ::posix_spawn(&pid, file.c_str(), nullptr, nullptr, raw.data(), environ);
+    if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start " + file);
+    return pid;
+}
+
+int exitStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace
+
+void openWithDefault(std::string_view urlOrFile) {
+    const pid_t pid = spawn("xdg-open", {"xdg-open", std::string(urlOrFile)}, true);
+    std::thread([pid] { waitExit(pid); }).detach();
+}
+
+pid_t startProgram(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    if (!program.is_absolute()) throw std::invalid_argument("program path must be absolute: " + program.string());
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return spawn(program.string(), argv, false);
+}
+
+pid_t startScript(const std::filesystem::path& script, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/bin/sh", script.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return spawn("/bin/sh", argv, false);
+}
+
+int waitExit(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return exitStatus(status);
+}
+
+std::optional<int> tryWaitExit(pid_t pid) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == 0) return std::nullopt;
+    if (r < 0) return -1;
+    return exitStatus(status);
+}
+
+}  // namespace palvorin::platform
