@@ -115,6 +115,8 @@ std::vector<fs::path> sourceFiles(const DirectoryRow& row) {
     return sourceFiles(platform::localPath(row.pfad), row.dateiExt, row.withSubfolders());
 }
 
+DirectoryTestOps::~DirectoryTestOps() { DirectoryTestOps::closeFile(); }
+
 std::error_code DirectoryTestOps::createDirectory(const fs::path& dir) {
     if (::mkdir(dir.c_str(), 0777) == 0) return {};
     const auto ec = lastError();

@@ -85,7 +85,10 @@ std::vector<std::filesystem::path> sourceFiles(const DirectoryRow& row);
 // File-system calls of the directory test; replaced in tests.
 class DirectoryTestOps {
 public:
-    virtual ~DirectoryTestOps() = default;
+    DirectoryTestOps() = default;
+    DirectoryTestOps(const DirectoryTestOps&) = delete;
+    DirectoryTestOps& operator=(const DirectoryTestOps&) = delete;
+    virtual ~DirectoryTestOps();
     virtual std::error_code createDirectory(const std::filesystem::path& dir);
     virtual std::error_code removeDirectory(const std::filesystem::path& dir);
     // Creates (truncates) the file and keeps it open until closeFile.
