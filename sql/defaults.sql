@@ -20,6 +20,11 @@
 INSERT INTO `konst` (`BlockNr`, `ImportNr`, `ExportNr`, `ArchivNr`, `ArchivNrMSC`, `ErfNr`, `BlockID`, `LfdInsert`)
 VALUES (1, 1, 0, 0, 0, 0, 0, 100001);
 
+-- The user of the unattended modes: it carries their write mark, so nobody
+-- else becomes writer during an unattended run. No password: no login.
+INSERT INTO `user_db` (`User`, `Usernr`, `AllowTRA`, `AllowERF`, `inuseTRA`, `inuseERF`, `Zugang_benutzer`)
+VALUES ('Importuser', 99, 'S', 'N', 'N', 'N', 'N');
+
 -- Every rule of the check pipeline on. Crate numbers are taken as delivered
 -- (batchid 2 = "Kasten", batch kind 3), with the check-digit rule.
 -- Yield limits in kg, pH limits in hundredths, cell counts in 1000/ml,

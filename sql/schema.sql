@@ -766,6 +766,8 @@ CREATE TABLE `user_db` (
   `updateDatum`     DATE         NULL DEFAULT NULL,
   `geaendertzeit`   TIME         NULL DEFAULT NULL,
   `Zugang_benutzer` VARCHAR(1)   NOT NULL DEFAULT 'N',
+  -- hash of the token in the login's local lock file (empty: no login)
+  `LoginToken`      VARCHAR(64)  NOT NULL DEFAULT '',
   PRIMARY KEY (`Usernr`),
   UNIQUE KEY `ux_user_db_user` (`User`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
