@@ -1,0 +1,76 @@
+#include "foundation/commands.h"
+
+#include "foundation/operator.h"
+
+namespace palvorin::foundation {
+
+namespace {
+
+constexpr Page B = Page::Betriebe;
+
+// Commands that work on the overview check the tab "Betriebe"; the changing
+// ones are hidden from readers and refused to them.
+constexpr CommandRule kRules[] = {
+    {"UmbennenBtnClick", B, true},
+    {"LoeschBtnClick", B, true},
+    {"ImportBtnClick", B, true},
+    {"SpeedButton24Click", B, false},  // Mini/Maximieren
+    {"AenderBtnClick", B, true},
+    {"SpeedButton26Click", B, false},
+    {"Label41Click", B, false},
+    {"Label42Click", B, false},
+    {"Panel5Click", B, false},
+    {"SpeedButton28Click", B, false},
+    {"SpeedButton31Click", B, false},
+    {"SpeedButton32Click", B, false},
+    {"SuchBtnClick", B, false},
+    {"ExpBtnClick", B, true},
+    {"DrkBtnClick", B, false},
+    {"SpeedButton1Click", B, false},
+    {"SpeedButton2Click", B, false},
+    {"SpeedButton3Click", B, false},
+    {"SpeedButton5Click", B, false},
+    {"SpeedButton6Click", B, false},
+    {"SpeedButton7Click", B, false},
+    {"SpeedButton8Click", B, false},
+    {"ZusammenBtnClick", B, true},
+    {"ReBtnClick", B, false},
+    {"BitBtn28Click", B, false},
+};
+
+}  // namespace
+
+std::optional<CommandRule> commandRule(std::string_view handler) {
+    for (const auto& r : kRules)
+        if (r.handler == handler) return r;
+    return std::nullopt;
+}
+
+bool commandAllowed(Operator& op, std::string_view handler, Page active, AccessRight right) {
+    const auto rule = commandRule(handler);
+    if (!rule) return true;
+    if ((rule->page && *rule->page != active) || (rule->changing && right != AccessRight::Write)) {
+        op.message("Funktion nicht erlaubt", MessageKind::Warning);
+        return false;
+    }
+    return true;
+}
+
+std::array<std::string, 5> defaultQuickFilterHints() {
+    return {"Filter Nr 1 anwenden (ALT+1)", "Filter Nr 2 anwenden (ALT+2)", "Filter Nr 3 anwenden (ALT+3)",
+            "Filter Nr 4 anwenden (ALT+4)", "Filter aufheben (ALT+0)"};
+}
+
+std::array<std::string, 5> quickFilterHints(db::Connection& conn) {
+    auto hints = defaultQuickFilterHints();
+    const auto rs = conn.query("select * from filter where ID between 91 and 94");
+    for (std::size_t i = 0; i < rs.rowCount(); ++i) {
+        const auto id = rs.at(i, "ID").toInt();
+        if (id < 91 || id > 94) continue;
+        const int n = int(id - 90);
+        hints[std::size_t(n - 1)] = rs.at(i, "Beschreib").str() + " (ALT+" + std::to_string(n) + ")";
+    }
+    return hints;
+}
+
+}  // namespace palvorin::foundation
