@@ -27,9 +27,10 @@ namespace {
 bool isHash(std::string_view stored) { return stored.starts_with("$argon2"); }
 
 // Stored hash, or a legacy plain password compared case-insensitively. An
-// empty stored password never matches: such a row cannot be logged into.
+// empty stored password, or one beginning with "!" (no password set), never
+// matches: such a row cannot be logged into.
 bool passwordMatches(const std::string& stored, std::string_view entered) {
-    if (stored.empty()) return false;
+    if (stored.empty() || stored.starts_with('!')) return false;
     if (isHash(stored)) return verifyPassword(stored, entered);
     return foldPasswordCase(stored) == foldPasswordCase(entered);
 }

@@ -25,13 +25,11 @@ long numberInParentheses(std::string_view text) {
     const auto open = text.find('(');
     const auto close = text.find(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return 0;
-    const std::string inner(text.substr(open + 1, close - open - 1));
-    if (inner.empty() || notANumber(inner)) return 0;
-    try {
-        return std::stol(inner);
-    } catch (const std::exception&) {
-        return 0;
-    }
+    // The number leads; the client may add its text: "(111 "Connection refused")".
+    long n = 0;
+    for (std::size_t i = open + 1; i < close && i < open + 10 && text[i] >= '0' && text[i] <= '9'; ++i)
+        n = n * 10 + (text[i] - '0');
+    return n;
 }
 
 }  // namespace

@@ -1,0 +1,409 @@
+#include "foundation/login.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "db/literal.h"
+#include "db_fixture.h"
+#include "foundation/lockfile.h"
+#include "foundation/password.h"
+#include "scripted_operator.h"
+#include "temp_dir.h"
+
+namespace palvorin::foundation {
+namespace {
+
+using test::ScriptedOperator;
+
+class LoginTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        dir_ = test::makeTempDir();
+        userDir_ = dir_.string() + "/";
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        DbTest::TearDown();
+    }
+
+    // A user with a plain (legacy) password unless hashed is asked for.
+    void addUser(const std::string& name, int nr, const std::string& password, const std::string& allow,
+                 const std::string& inuse = "N", bool hashed = false) {
+        conn().execute("insert into user_db(User,Usernr,Password,AllowTRA,inuseTRA,Zugang_benutzer) values(" +
+                       db::q(name) + "," + db::n(nr) + "," + db::q(hashed ? hashPassword(password) : password) +
+                       "," + db::q(allow) + "," + db::q(inuse) + ",\"J\")");
+    }
+    std::string col(const std::string& column, int nr) {
+        return conn().scalar("select " + column + " from user_db where Usernr=" + db::n(nr));
+    }
+    LoginEnv env(std::string userDir = {}) {
+        LoginEnv e;
+        e.userDir = userDir.empty() ? userDir_ : userDir;
+        e.freeSpace = [this](std::string_view) { return std::optional<std::uint64_t>(freeMb_); };
+        return e;
+    }
+    // A crashed run of this workstation: the row marked, our lock file left.
+    void leaveCrashedLogin(const std::string& name, int nr, const std::string& mark, const std::string& dir) {
+        const std::string token = newLoginToken();
+        conn().execute("update user_db set inuseTRA=" + db::q(mark) + ", LoginToken=" + db::q(loginTokenHash(token)) +
+                       " where Usernr=" + db::n(nr));
+        ASSERT_FALSE(LockFile(dir).write({name, nr, token}));
+    }
+
+    std::filesystem::path dir_;
+    std::string userDir_;
+    std::uint64_t freeMb_ = 100000;
+};
+
+// Every login state code with the reaction of the start-up.
+struct ReactionCase {
+    int code;
+    LoginReaction::Next next;
+    std::string message;
+};
+
+TEST(LoginReactionTable, EveryCodeHasItsReaction) {
+    using N = LoginReaction::Next;
+    const ReactionCase cases[] = {
+        {0, N::Continue, ""},
+        {1, N::Continue, ""},
+        {78, N::Continue, "Anderer Benutzer -->CHEF<-- bereits angemeldet!\rSie haben nur noch Leserechte !!! "},
+        {79, N::Continue, ""},
+        {91, N::Retry, "Prüfung\rBitte Programm beenden und überprüfen "},
+        {95, N::Retry, "Benutzer ist für diese Anwendung nicht berechtigt !! !"},
+        {97, N::Retry, "Lokale Benutzerdatei konnte nicht gelöscht werden  !"},
+        {98, N::Retry, "Benutzer bereits angemeldet --> Abbruch !"},
+        {99, N::End, ""},
+        {101, N::Retry, "Benutzer/Passwort ungültig !"},
+    };
+    for (const auto& c : cases) {
+        LoginState st;
+        st.code = c.code;
+        st.mainUserName = "CHEF";
+        st.checkMessage = "Prüfung";
+        const auto r = loginReaction(st);
+        EXPECT_EQ(int(r.next), int(c.next)) << c.code;
+        EXPECT_EQ(r.message, c.message) << c.code;
+    }
+    // A plain reader under a main user is not told.
+    LoginState reader;
+    reader.code = 78;
+    reader.plainReader = true;
+    EXPECT_EQ(loginReaction(reader).message, "");
+}
+
+TEST(LoginStatusLine, PanelsForWriterReaderAndMainUser) {
+    LoginState st;
+    st.userName = "MAYER";
+    EXPECT_EQ(statusUserText(st), "Benutzer = MAYER");
+    EXPECT_EQ(statusRightText(st), "Status schreiben");
+    st.mainUserMode = true;
+    st.mainUserName = "CHEF";
+    st.right = AccessRight::Read;
+    EXPECT_EQ(statusUserText(st), "Haupt-Benutzer = CHEF // MAYER --> NUR LESEN ");
+    EXPECT_EQ(statusRightText(st), "Status lesen");
+    st.plainReader = true;
+    EXPECT_EQ(statusUserText(st), "Benutzer = MAYER");
+}
+
+// The codes as the database produces them.
+TEST_F(LoginTest, CodesFromTheUserTable) {
+    addUser("CHEF", 1, "geheim", "S");
+    addUser("LESER", 2, "lesen", "L");
+    addUser("GESPERRT", 3, "x", "N");
+    addUser("WEG", 4, "weg", "S", "S");  // marked by a crashed run elsewhere
+    ScriptedOperator op;
+    Login login(conn(), op, env());
+    struct Case {
+        const char* user;
+        const char* password;
+        int code;
+    };
+    const Case cases[] = {
+        {"CHEF", "falsch", login_code::Invalid},
+        {"NIEMAND", "geheim", login_code::Invalid},
+        {"", "", login_code::Invalid},
+        {"GESPERRT", "x", login_code::NoRight},
+        {"WEG", "weg", login_code::AlreadyIn},
+    };
+    for (const auto& c : cases) {
+        LoginState st;
+        EXPECT_EQ(login.attempt(st, c.user, c.password), c.code) << c.user;
+        EXPECT_FALSE(st.marked) << c.user;
+    }
+    EXPECT_EQ(col("inuseTRA", 3), "N");
+    EXPECT_EQ(col("inuseTRA", 4), "S");
+}
+
+TEST_F(LoginTest, WriterMarksRowWritesLockFileAndReleasesAtExit) {
+    addUser("Chef", 1, "Geheim", "S", "N", true);
+    ScriptedOperator op;
+    Login login(conn(), op, env());
+    LoginState st;
+    // User and password case-insensitive.
+    ASSERT_EQ(login.attempt(st, "chef", "GEHEIM"), login_code::Success);
+    EXPECT_EQ(st.userName, "Chef");
+    EXPECT_EQ(st.right, AccessRight::Write);
+    EXPECT_TRUE(st.userMaintenance);
+    EXPECT_FALSE(st.restrictedMenus);
+    EXPECT_EQ(col("inuseTRA", 1), "S");
+    EXPECT_FALSE(col("updateDatum", 1).empty());
+
+    const LockFile lf(userDir_);
+    const auto content = lf.read();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->userName, "Chef");
+    EXPECT_EQ(content->userNr, 1);
+    // The third line is a token, not the password in any form.
+    EXPECT_EQ(content->token.size(), 64u);
+    EXPECT_EQ(content->token.find("eheim"), std::string::npos);
+    EXPECT_EQ(col("LoginToken", 1), loginTokenHash(content->token));
+    struct stat sb {};
+    ASSERT_EQ(::stat(lf.path().c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(login.release(st), "");
+    EXPECT_EQ(col("inuseTRA", 1), "N");
+    EXPECT_EQ(col("LoginToken", 1), "");
+    EXPECT_FALSE(lf.exists());
+}
+
+TEST_F(LoginTest, SecondUserBecomesReaderUnderTheWriter) {
+    addUser("CHEF", 1, "a", "S", "S");
+    addUser("MAYER", 2, "b", "S");
+    addUser("LESER", 3, "c", "L");
+    ScriptedOperator op;
+    Login login(conn(), op, env());
+    LoginState st;
+    EXPECT_EQ(login.attempt(st, "MAYER", "b"), login_code::OtherWriter);
+    EXPECT_TRUE(st.mainUserMode);
+    EXPECT_EQ(st.mainUserName, "CHEF");
+    EXPECT_EQ(st.userName, "MAYER");
+    EXPECT_EQ(st.right, AccessRight::Read);
+    EXPECT_TRUE(st.restrictedMenus);
+    EXPECT_EQ(col("inuseTRA", 2), "L");
+    // The lock file carries the login user, not the main user.
+    EXPECT_EQ(LockFile(userDir_).read()->userName, "MAYER");
+    EXPECT_EQ(login.release(st), "");
+    EXPECT_EQ(col("inuseTRA", 2), "N");
+    EXPECT_EQ(col("inuseTRA", 1), "S");
+
+    LoginState r;
+    EXPECT_EQ(login.attempt(r, "LESER", "c"), login_code::OtherWriter);
+    EXPECT_TRUE(r.plainReader);
+    EXPECT_EQ(loginReaction(r).message, "");
+}
+
+TEST_F(LoginTest, ReaderNextToReaderGets79AndWritesNormally) {
+    addUser("LESER", 1, "a", "L", "L");
+    addUser("CHEF", 2, "b", "S");
+    ScriptedOperator op;
+    Login login(conn(), op, env());
+    LoginState st;
+    EXPECT_EQ(login.attempt(st, "CHEF", "b"), login_code::OtherReader);
+    EXPECT_EQ(st.right, AccessRight::Write);
+    EXPECT_EQ(col("inuseTRA", 2), "S");
+}
+
+TEST_F(LoginTest, CrashedLoginIsReclaimedFromTheSameWorkstationOnly) {
+    addUser("CHEF", 1, "a", "S");
+    leaveCrashedLogin("CHEF", 1, "S", userDir_);
+    ScriptedOperator op;
+
+    // Another workstation: its user directory has no lock file.
+    const auto other = test::makeTempDir();
+    Login elsewhere(conn(), op, env(other.string() + "/"));
+    LoginState st;
+    EXPECT_EQ(elsewhere.attempt(st, "CHEF", "a"), login_code::AlreadyIn);
+    // A lock file naming the user but with another token does not help either.
+    ASSERT_FALSE(LockFile(other.string()).write({"CHEF", 1, newLoginToken()}));
+    EXPECT_EQ(elsewhere.attempt(st, "CHEF", "a"), login_code::AlreadyIn);
+    std::filesystem::remove_all(other);
+
+    Login here(conn(), op, env());
+    EXPECT_EQ(here.attempt(st, "chef", "A"), login_code::Reclaimed);
+    EXPECT_EQ(loginReaction(st).next, LoginReaction::Next::Continue);
+    EXPECT_EQ(col("inuseTRA", 1), "S");
+    // A new token: the old lock file no longer fits.
+    EXPECT_EQ(col("LoginToken", 1), loginTokenHash(LockFile(userDir_).read()->token));
+}
+
+TEST_F(LoginTest, ReclaimIsRefusedWhileAnotherUserIsInAndTheLockFileStays) {
+    addUser("CHEF", 1, "a", "S");
+    addUser("LESER", 2, "b", "L", "L");
+    leaveCrashedLogin("CHEF", 1, "S", userDir_);
+    ScriptedOperator op;
+    Login login(conn(), op, env());
+    LoginState st;
+    EXPECT_EQ(login.attempt(st, "CHEF", "a"), login_code::AlreadyIn);
+    EXPECT_TRUE(LockFile(userDir_).exists());
+    conn().execute("update user_db set inuseTRA=\"N\" where Usernr=2");
+    EXPECT_EQ(login.attempt(st, "CHEF", "a"), login_code::Reclaimed);
+}
+
+TEST_F(LoginTest, LegacyPlainPasswordIsAcceptedOnceAndStoredAsHash) {
+    addUser("CHEF", 1, "Alt", "S");
+    ScriptedOperator op;
+    Login login(conn(), op, env());
+    LoginState st;
+    ASSERT_EQ(login.attempt(st, "CHEF", "aLT"), login_code::Success);
+    const std::string stored = col("Password", 1);
+    EXPECT_TRUE(stored.starts_with("$argon2"));
+    EXPECT_TRUE(verifyPassword(stored, "ALT"));
+    login.release(st);
+    EXPECT_EQ(login.attempt(st, "CHEF", "alt"), login_code::Success);
+    login.release(st);
+    EXPECT_EQ(login.attempt(st, "CHEF", "$argon2"), login_code::Invalid);
+}
+
+TEST_F(LoginTest, RowWithoutPasswordCannotBeLoggedInto) {
+    conn().execute("insert into user_db(User,Usernr,AllowTRA) values(\"OHNE\",5,\"S\")");  // Password default "!"
+    conn().execute("insert into user_db(User,Usernr,AllowTRA,Password) values(\"LEER\",6,\"S\",\"\")");
+    ScriptedOperator op;
+    Login login(conn(), op, env());
+    LoginState st;
+    EXPECT_EQ(login.attempt(st, "OHNE", "!"), login_code::Invalid);
+    EXPECT_EQ(login.attempt(st, "LEER", ""), login_code::Invalid);
+    EXPECT_EQ(login.attempt(st, "Importuser", ""), login_code::Invalid);
+    EXPECT_EQ(login.attempt(st, "Importuser", "!"), login_code::Invalid);
+}
+
+TEST_F(LoginTest, NetworkPathOfProgramDirectoryFailsTheDriveCheck) {
+    addUser("CHEF", 1, "a", "S");
+    conn().execute("insert into verzeichnisse(bezeichnung,pfad,folge,DatenID) values(\"Programm\",\"\\\\\\\\srv\\\\prog\","
+                   "1,13)");
+    ScriptedOperator op;
+    LoginEnv e = env();
+    e.testDir = [](std::string_view, std::string_view, std::string_view) { return DirectoryTestResult{}; };
+    Login login(conn(), op, e);
+    LoginState st;
+    EXPECT_EQ(login.attempt(st, "CHEF", "a"), login_code::CheckFailed);
+    EXPECT_EQ(st.checkMessage, "Laufwerk --> \\ <-- existiert nicht\rVerzeichnis \"Programm\" : --> \\\\srv\\prog <--");
+    EXPECT_EQ(col("inuseTRA", 1), "N");
+    EXPECT_FALSE(LockFile(userDir_).exists());
+}
+
+TEST_F(LoginTest, UnwritableDirectoryFailsTheWriterOnly) {
+    addUser("CHEF", 1, "a", "S");
+    addUser("LESER", 2, "b", "L");
+    conn().execute("insert into verzeichnisse(bezeichnung,pfad,folge,DatenID) values(\"MKG\",\"/nicht/da/\",1,1)");
+    conn().execute("insert into verzeichnisse(bezeichnung,pfad,folge,DatenID) values(\"egal\",\"/auch/nicht/\",1,3)");
+    ScriptedOperator op;
+    Login login(conn(), op, env());
+    LoginState st;
+    EXPECT_EQ(login.attempt(st, "CHEF", "a"), login_code::CheckFailed);
+    EXPECT_EQ(st.checkMessage,
+              "Datei : /nicht/da/tarva_t.txt --> Fehler-Nr 3\r --> Das System kann den angegebenen Pfad nicht finden ");
+    EXPECT_EQ(loginReaction(st).message, st.checkMessage + "\rBitte Programm beenden und überprüfen ");
+    EXPECT_EQ(col("inuseTRA", 1), "N");
+    EXPECT_EQ(login.attempt(st, "LESER", "b"), login_code::Success);
+}
+
+TEST_F(LoginTest, LowDiskSpaceWarnsAndDegradesTheWriterToReader) {
+    addUser("CHEF", 1, "a", "S");
+    conn().execute("update paramverarb set PlattenPlatz1=500, PlattenPlatz2=100");
+    conn().execute("insert into verzeichnisse(bezeichnung,pfad,folge,DatenID) values(\"Daten\"," +
+                   db::q(userDir_) + ",1,14)");
+    ScriptedOperator op;
+    Login login(conn(), op, env());
+    LoginState st;
+
+    freeMb_ = 300;
+    op.expectMessage("WARNUNG : Verzeichnis " + userDir_ + " hat den Info-Grenzwert unterschritten.");
+    EXPECT_EQ(login.attempt(st, "CHEF", "a"), login_code::Success);
+    EXPECT_EQ(st.right, AccessRight::Write);
+    op.verify();
+    login.release(st);
+
+    freeMb_ = 50;
+    op.expectMessage("WARNUNG : Verzeichnis " + userDir_ + " hat den Info-Grenzwert unterschritten.");
+    op.expectMessage("Ihre Festplatte Laufwerk /: hat den Grenzwert\rfür die Mindestgrösse unterschritten, nur noch "
+                     "\"Lese-Modus\"");
+    EXPECT_EQ(login.attempt(st, "CHEF", "a"), login_code::Success);
+    EXPECT_EQ(st.right, AccessRight::Read);
+    EXPECT_TRUE(st.restrictedMenus);
+    // Nobody is kept out by a writer mark of a user who only reads.
+    EXPECT_EQ(col("inuseTRA", 1), "L");
+}
+
+// Two workstations press "OK" in the same instant: at most one writer.
+TEST_F(LoginTest, TwoSimultaneousWriterLoginsGiveOneWriter) {
+    addUser("EINS", 1, "a", "S");
+    addUser("ZWEI", 2, "b", "S");
+    for (int round = 0; round < 5; ++round) {
+        conn().execute("update user_db set inuseTRA=\"N\", LoginToken=\"\"");
+        const auto d1 = test::makeTempDir(), d2 = test::makeTempDir();
+        std::atomic<int> ready{0};
+        int codes[2] = {-1, -1};
+        AccessRight rights[2];
+        auto run = [&](int i, const char* user, const char* pw, const std::filesystem::path& dir) {
+            db::Connection c;
+            c.open(scratch().params());
+            ScriptedOperator op;
+            Login login(c, op, env(dir.string() + "/"));
+            LoginState st;
+            ++ready;
+            while (ready < 2) std::this_thread::yield();
+            codes[i] = login.attempt(st, user, pw);
+            rights[i] = st.right;
+        };
+        std::thread t1(run, 0, "EINS", "a", d1), t2(run, 1, "ZWEI", "b", d2);
+        t1.join();
+        t2.join();
+        std::filesystem::remove_all(d1);
+        std::filesystem::remove_all(d2);
+        EXPECT_EQ(conn().scalar("select count(*) from user_db where inuseTRA=\"S\""), "1") << round;
+        EXPECT_EQ(int(rights[0] == AccessRight::Write) + int(rights[1] == AccessRight::Write), 1) << round;
+        EXPECT_TRUE((codes[0] == 0 && codes[1] == 78) || (codes[0] == 78 && codes[1] == 0)) << round;
+    }
+}
+
+TEST_F(LoginTest, ImportUserRespectsTheOneWriterRule) {
+    ScriptedOperator op;
+    Login login(conn(), op, env());
+    LoginState st;
+    ASSERT_EQ(login.attemptImportUser(st), login_code::Success);
+    EXPECT_EQ(st.userName, "Importuser");
+    EXPECT_EQ(st.userNr, 99);
+    EXPECT_EQ(col("inuseTRA", 99), "S");
+    EXPECT_EQ(LockFile(userDir_).read()->userName, "Importuser");
+
+    // While it runs, an interactive writer only reads.
+    addUser("CHEF", 1, "a", "S");
+    const auto other = test::makeTempDir();
+    Login elsewhere(conn(), op, env(other.string() + "/"));
+    LoginState chef;
+    EXPECT_EQ(elsewhere.attempt(chef, "CHEF", "a"), login_code::OtherWriter);
+    EXPECT_EQ(chef.mainUserName, "Importuser");
+    elsewhere.release(chef);
+    std::filesystem::remove_all(other);
+
+    EXPECT_EQ(login.release(st), "");
+    EXPECT_EQ(col("inuseTRA", 99), "N");
+
+    // With a writer logged in the unattended run does not start.
+    conn().execute("update user_db set inuseTRA=\"S\" where Usernr=1");
+    LoginState again;
+    EXPECT_EQ(login.attemptImportUser(again), login_code::OtherWriter);
+    EXPECT_EQ(again.mainUserName, "CHEF");
+    EXPECT_EQ(col("inuseTRA", 99), "N");
+}
+
+TEST_F(LoginTest, ImportUserWithoutItsRowStillChecksForWriters) {
+    conn().execute("delete from user_db");
+    addUser("CHEF", 1, "a", "S", "S");
+    ScriptedOperator op;
+    Login login(conn(), op, env());
+    LoginState st;
+    EXPECT_EQ(login.attemptImportUser(st), login_code::OtherWriter);
+    conn().execute("update user_db set inuseTRA=\"N\"");
+    EXPECT_EQ(login.attemptImportUser(st), login_code::Success);
+    EXPECT_FALSE(st.marked);
+}
+
+}  // namespace
+}  // namespace palvorin::foundation
