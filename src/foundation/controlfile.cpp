@@ -42,15 +42,18 @@ std::optional<unsigned> portOfLine(const std::string& line) {
 }
 
 ControlFileResult readControlFile(const std::filesystem::path& programDir) {
+    return readControlFileAt(programDir / kControlFileName);
+}
+
+ControlFileResult readControlFileAt(const std::filesystem::path& file) {
     ControlFileResult r;
-    const auto file = programDir / kControlFileName;
     std::vector<std::string> lines;
     try {
         lines = platform::readLines(file);
     } catch (const std::filesystem::filesystem_error& e) {
         const int n = platform::ioResult(e.code(), file);
         if (n != 0 && n != platform::ioresult::FileNotOpen) {
-            r.error = withSlash(programDir) + kControlFileName + "////" + std::to_string(n) +
+            r.error = withSlash(file.parent_path()) + file.filename().string() + "////" + std::to_string(n) +
                       "////   Steuerungsdatei für die Datenbank fehlt" + kAbort;
         } else {
             r.error = std::string("Fehler beim öffnen der Steuerungsdatei für die Datenbank") + kAbort;

@@ -26,6 +26,8 @@ struct ControlFileResult {
 // Reads programDir/mysqllab.ini (cp1252, CR LF or LF). programDir is shown
 // in the missing-file message as given.
 ControlFileResult readControlFile(const std::filesystem::path& programDir);
+// The same for a control file given by its full path (set-up tools).
+ControlFileResult readControlFileAt(const std::filesystem::path& file);
 
 // The port of a fourth line: its value when the line holds "PORT=" and the
 // value sorts above "0000", else 3306. nullopt for a value that is no port.

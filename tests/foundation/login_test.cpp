@@ -10,6 +10,7 @@
 #include "db_fixture.h"
 #include "foundation/lockfile.h"
 #include "foundation/password.h"
+#include "foundation/useradmin.h"
 #include "scripted_operator.h"
 #include "temp_dir.h"
 
@@ -403,6 +404,36 @@ TEST_F(LoginTest, ImportUserWithoutItsRowStillChecksForWriters) {
     conn().execute("update user_db set inuseTRA=\"N\"");
     EXPECT_EQ(login.attemptImportUser(st), login_code::Success);
     EXPECT_FALSE(st.marked);
+}
+
+}  // namespace
+}  // namespace palvorin::foundation
+
+namespace palvorin::foundation {
+namespace {
+
+class UserAdminTest : public test::DbTest {};
+
+TEST_F(UserAdminTest, FirstWriterCanLogInWithTheGeneratedPassword) {
+    const std::string pw = generatePassword();
+    const int nr = createWriterAccount(conn(), "LABOR", pw);
+    EXPECT_EQ(nr, 1);  // 99 belongs to the unattended modes
+    EXPECT_TRUE(conn().scalar("select Password from user_db where Usernr=1").starts_with("$argon2"));
+    EXPECT_EQ(conn().scalar("select concat(AllowTRA,inuseTRA,Zugang_benutzer) from user_db where Usernr=1"), "SNJ");
+    EXPECT_THROW(createWriterAccount(conn(), "labor", "x"), std::runtime_error);
+    EXPECT_EQ(createWriterAccount(conn(), "ZWEI", "y"), 2);
+
+    const auto dir = test::makeTempDir();
+    test::ScriptedOperator op;
+    LoginEnv env;
+    env.userDir = dir.string() + "/";
+    Login login(conn(), op, env);
+    LoginState st;
+    EXPECT_EQ(login.attempt(st, "labor", pw), login_code::Success);
+    EXPECT_EQ(st.right, AccessRight::Write);
+    EXPECT_TRUE(st.userMaintenance);
+    login.release(st);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// Set-up tool of a site.
+//   palvorin-admin create-writer --control-file PATH --user NAME [--password-file FILE]
+// creates the first writer account with a generated password; the password
+// goes only into FILE (new, mode 0600; default beside the control file).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "db/connection.h"
+#include "foundation/controlfile.h"
+#include "foundation/password.h"
+#include "foundation/startup.h"
+#include "foundation/useradmin.h"
+
+namespace {
+
+using namespace palvorin;
+
+int usage() {
+    std::cerr << "Aufruf: palvorin-admin create-writer --control-file PFAD --user NAME [--password-file DATEI]\n"
+                 "                      [--database NAME]\n";
+    return 2;
+}
+
+bool writeSecretFile(const std::string& path, const std::string& content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        std::cerr << path << ": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    bool ok = ::write(fd, content.data(), content.size()) == ssize_t(content.size());
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) std::cerr << path << ": " << std::strerror(errno) << "\n";
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) != "create-writer") return usage();
+    std::map<std::string, std::string> opt;
+    for (int i = 2; i < argc; ++i) {
+        const std::string key = argv[i];
+        if (!key.starts_with("--") || i + 1 >= argc) return usage();
+        opt[key.substr(2)] = argv[++i];
+    }
+    if (!opt.count("control-file") || !opt.count("user")) return usage();
+    for (const auto& [k, v] : opt)
+        if (k != "control-file" && k != "user" && k != "password-file" && k != "database") return usage();
+
+    const std::filesystem::path control = opt["control-file"];
+    const auto cf = foundation::readControlFileAt(control);
+    if (!cf.ok()) {
+        std::cerr << cf.error << "\n";
+        return 1;
+    }
+    const std::string user = opt["user"];
+    const std::string file = opt.count("password-file")
+                                 ? opt["password-file"]
+                                 : (control.parent_path() / (user + "-passwort.txt")).string();
+
+    db::ConnectParams p;
+    p.host = cf.config.host == "localhost" ? "127.0.0.1" : cf.config.host;
+    p.port = cf.config.port;
+    p.user = cf.config.user;
+    p.password = cf.config.password;
+    p.database = opt.count("database") ? opt["database"] : foundation::kDatabaseName;
+    try {
+        db::Connection conn;
+        conn.open(p);
+        if (conn.scalar("select count(*) from user_db where User=" + db::q(user)) != "0") {
+            std::cerr << "Benutzer " << user << " existiert bereits\n";
+            return 1;
+        }
+        const std::string password = foundation::generatePassword();
+        if (!writeSecretFile(file, "Benutzer: " + user + "\nPasswort: " + password + "\n")) return 1;
+        try {
+            const int nr = foundation::createWriterAccount(conn, user, password);
+            std::cout << "Benutzer " << user << " (Nr " << nr << ") angelegt, Passwort in " << file << "\n";
+        } catch (...) {
+            ::unlink(file.c_str());
+            throw;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
