@@ -21,6 +21,7 @@ stop)
     for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   fi ;;
 start)
+  if alive; then exit 0; fi
   exec 9>"$dir/start.lock"; flock 9
   if alive; then exit 0; fi
   if [ ! -d "$data/mysql" ]; then
@@ -35,7 +36,7 @@ start)
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --local-infile=1 --skip-log-bin --innodb-buffer-pool-size=512M \
     --innodb-flush-log-at-trx-commit=2 --innodb-log-file-size=256M \
-    --max-connections=200 --skip-name-resolve >/dev/null 2>&1 &
+    --max-connections=200 --skip-name-resolve >/dev/null 2>&1 9>&- &
   for _ in $(seq 1 300); do
     if alive; then
       # Root only over the socket in this 0700 folder; no anonymous accounts.
