@@ -656,3 +656,35 @@ INSERT INTO `iso` (`code1`, `Code2`, `Lang`) VALUES
 ('882','WS','Samoa'),
 ('887','YE','Jemen'),
 ('894','ZM','Sambia');
+
+-- ---------------------------------------------------------------------------
+-- Analyser mapping (base_mscin, schl_untersuchungsart)
+-- ---------------------------------------------------------------------------
+
+-- Codes of the laboratory's milk analyser. "#63/" (batch) and "#66/"
+-- (analysis date) are fixed by the file format and need no row. Fat,
+-- protein and lactose come as percentages with two decimals, pH with two,
+-- urea ("#09/", separators kept) as a percentage with three decimals, cells
+-- in 1000/ml. "#F0/" and "#F3/" carry the LIMS identity of the bottle: the
+-- LIMS number (kept as the bottle's barcode) and the bottle within the
+-- batch. ZUFELDn are the extra examinations of schl_untersuchungsart.
+INSERT INTO `base_mscin` (`CS83_ID`, `FeldAlias`, `Bezeichnung`) VALUES
+('#F0/', 'Barcode', 'LIMS-Nummer'),
+('#F3/', 'FLNR', 'Flasche im LIMS-Lauf'),
+('#01/', 'FP', 'Fett %'),
+('#02/', 'EP', 'Eiweiß %'),
+('#03/', 'LP', 'Laktose %'),
+('#04/', 'ZZ', 'Zellzahl (1000/ml)'),
+('#09/', 'HST', 'Harnstoff %'),
+('#07/', 'PHID', 'pH-Wert'),
+('#K1/', 'Kommentar', 'Kommentar'),
+('#Z1/', 'ZUFELD1', 'Gefrierpunkt'),
+('#Z2/', 'ZUFELD2', 'Beta-Hydroxybutyrat'),
+('#60/', 'GNAME', 'Gerätename'),
+('#61/', 'MSCID1', 'Gerätekennung 1'),
+('#62/', 'MSCID2', 'Gerätekennung 2'),
+('#64/', 'MSCID3', 'Gerätekennung 3');
+
+INSERT INTO `schl_untersuchungsart` (`Code`, `scanCode`, `Beschreibung`, `qob`, `aktiv`, `nachkomma`, `AdisItem`) VALUES
+(1, '#Z1/', 'Gefrierpunkt (°C)', 'J', 'J', 3, ''),
+(2, '#Z2/', 'Beta-Hydroxybutyrat (mmol/l)', 'J', 'J', 2, '');

@@ -1031,3 +1031,13 @@ CREATE TABLE `aded_ddeddi_header_exp` (
   `daten`   LONGTEXT NULL,
   PRIMARY KEY (`appl_id`, `id`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Bulk-load control: the load file (by name) whose load committed, with its
+-- size and content hash, until the file is renamed to its numbered copy. A
+-- file found again with the same content was loaded already.
+CREATE TABLE `ladekontrolle` (
+  `Datei`   VARCHAR(20)  NOT NULL,
+  `Kennung` VARCHAR(64)  NOT NULL DEFAULT '',
+  `Geladen` DATETIME     NULL DEFAULT NULL,
+  PRIMARY KEY (`Datei`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
