@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -150,6 +151,7 @@ THauptForm::THauptForm(QWidget* parent) : QMainWindow(parent) {
     updateStartPanel();
     updateControls();
     qApp->installEventFilter(this);
+    if (QScreen* s = screen()) resize(s->availableGeometry().size());
     move(0, 0);
 }
 
@@ -342,7 +344,9 @@ QWidget* THauptForm::buildBatchPage() {
     top->addStretch(1);
     col->addLayout(top);
 
-    auto* strip = new QHBoxLayout;
+    // A tool bar of its own: what does not fit goes behind its extension arrow.
+    auto* strip = new QToolBar(page);
+    strip->setObjectName("ToolStripBatch");
     struct Speed {
         const char* text;
         bool editing;
@@ -375,14 +379,14 @@ QWidget* THauptForm::buildBatchPage() {
         b->setToolTip(text);
         b->setStatusTip(text);
         bindButton(b, text, s.editing);
-        strip->addWidget(b);
+        QAction* a = strip->addWidget(b);
+        bound_.back().toolAction = a;
         if (QString::fromLatin1(s.name).startsWith("SpeedBhv")) {
-            bhvButtons_[bhv++] = b;
-            b->hide();
+            bhvButtons_[bhv++] = a;
+            a->setVisible(false);
         }
     }
-    strip->addStretch(1);
-    col->addLayout(strip);
+    col->addWidget(strip);
 
     sampleGrid_ = placeholder("BatchAnzeigeGrid", QStringLiteral("Kein Betrieb gewählt."), page);
     sampleGrid_->setToolTip(
@@ -555,7 +559,7 @@ void THauptForm::onPageChanged(int index) {
     }
     lastPage_ = index;
     for (auto& b : bhvButtons_)
-        if (b) b->hide();
+        if (b) b->setVisible(false);
     if (pageChanged) pageChanged(to);
 }
 
@@ -681,8 +685,16 @@ void THauptForm::changeEvent(QEvent* event) {
     QTimer::singleShot(0, this, &THauptForm::runActivation);
 }
 
+void THauptForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Without a window manager the window may never become active: the
+    // first showing starts the sequence as well.
+    if (!started_ && startup_) QTimer::singleShot(0, this, &THauptForm::runActivation);
+}
+
 void THauptForm::runActivation() {
     if (activating_ || finished_ || !startup_) return;
+    if (started_ && !isActiveWindow()) return;
     activating_ = true;
     const foundation::StartResult r = startup_->activate(*this);
     activating_ = false;

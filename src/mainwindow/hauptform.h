@@ -94,6 +94,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -151,7 +152,7 @@ private:
     std::array<QLabel*, 4> panels_{};
     QProgressBar* gauge_ = nullptr;
     QTimer* clock_ = nullptr;
-    QPointer<QWidget> bhvButtons_[3];
+    QPointer<QAction> bhvButtons_[3];  // visible only for farms with BHV mark "B"
     QAbstractButton* stammSave_ = nullptr;
 };
 
