@@ -688,3 +688,101 @@ INSERT INTO `base_mscin` (`CS83_ID`, `FeldAlias`, `Bezeichnung`) VALUES
 INSERT INTO `schl_untersuchungsart` (`Code`, `scanCode`, `Beschreibung`, `qob`, `aktiv`, `nachkomma`, `AdisItem`) VALUES
 (1, '#Z1/', 'Gefrierpunkt (°C)', 'J', 'J', 3, ''),
 (2, '#Z2/', 'Beta-Hydroxybutyrat (mmol/l)', 'J', 'J', 2, '');
+
+-- ---------------------------------------------------------------------------
+-- Import data dictionary of the animal-sample files (aded_ddeddi, base_felder)
+-- ---------------------------------------------------------------------------
+
+-- Every file is read against the rows of ADR year 2001. FeldAlias names the
+-- target column: work_betriebe for the farm record (880001, TableAlias
+-- "betrieb"), work_mkg for the samples (880033, 880022). Items without an
+-- alias are known but not stored. The header items 900006 (sender), 900009
+-- (dictionary version) and 901001 (device) are read by number.
+--
+-- Item numbers are the public ADED numbers except these site numbers, which
+-- the public dictionary does not list (tools/gendata writes the same):
+--   889901 milking end morning (MEM)       889902 milking end evening (MEA)
+--   889903 sampler (PNR)                   889904 BHV1 code (bhv1)
+--   889921 bottle barcode of a dated sample (Barcode, 880022)
+-- 022018 (origin code) is fixed by the station; it lands in DHERK.
+INSERT INTO `aded_ddeddi` (`ADRJAHR`, `DDE`, `DDI`, `FeldAlias`, `TableAlias`) VALUES
+('2001', '990001', '900002', '', 'betrieb'),
+('2001', '990001', '900003', '', 'betrieb'),
+('2001', '990001', '900004', '', 'betrieb'),
+('2001', '990001', '900006', 'SN', 'betrieb'),
+('2001', '990001', '900008', '', 'betrieb'),
+('2001', '990001', '900009', '', 'betrieb'),
+('2001', '990001', '901001', 'device_id', 'betrieb'),
+('2001', '880001', '800004', 'BETRIEB', 'betrieb'),
+('2001', '880001', '800043', 'AE', 'betrieb'),
+('2001', '880001', '800001', 'SCHART', 'betrieb'),
+('2001', '880001', '022018', 'DHERK', 'betrieb'),
+('2001', '880001', '900032', 'PRD', 'betrieb'),
+('2001', '880001', '800136', 'PRM', 'betrieb'),
+('2001', '880001', '800138', 'PRS', 'betrieb'),
+('2001', '880001', '800139', 'PRI', 'betrieb'),
+('2001', '880001', '800140', 'MFR', 'betrieb'),
+('2001', '880001', '800704', 'MBM', 'betrieb'),
+('2001', '880001', '800705', 'MBA', 'betrieb'),
+('2001', '880001', '889901', 'MEM', 'betrieb'),
+('2001', '880001', '889902', 'MEA', 'betrieb'),
+('2001', '880001', '800706', 'GEMELK', 'betrieb'),
+('2001', '880001', '800709', 'PRKNA', 'betrieb'),
+('2001', '880001', '889903', 'PNR', 'betrieb'),
+('2001', '880001', '889904', 'bhv1', 'betrieb'),
+('2001', '880033', '800004', 'BNBS', 'betrieb'),
+('2001', '880033', '800043', 'AE', 'betrieb'),
+('2001', '880033', '900024', 'KASTEN', 'betrieb'),
+('2001', '880033', '900025', 'FLNR', 'betrieb'),
+('2001', '880033', '900080', 'OHR', 'betrieb'),
+('2001', '880033', '900070', 'STNR', 'betrieb'),
+('2001', '880033', '900045', 'TNAME', 'betrieb'),
+('2001', '880033', '800044', 'MK', 'betrieb'),
+('2001', '880033', '800051', 'PRKZ', 'betrieb'),
+('2001', '880022', '800004', 'BNBS', 'betrieb'),
+('2001', '880022', '800043', 'AE', 'betrieb'),
+('2001', '880022', '900024', 'KASTEN', 'betrieb'),
+('2001', '880022', '900025', 'FLNR', 'betrieb'),
+('2001', '880022', '900080', 'OHR', 'betrieb'),
+('2001', '880022', '900070', 'STNR', 'betrieb'),
+('2001', '880022', '900054', 'PDatum', 'betrieb'),
+('2001', '880022', '900078', 'MTIME', 'betrieb'),
+('2001', '880022', '900042', 'MK', 'betrieb'),
+('2001', '880022', '889921', 'Barcode', 'betrieb');
+
+-- Types: D date YYYYMMDD, T time hhmmss, N numeric, C character (both with
+-- the decimal rules of the record kind), A alphanumeric (kept as delivered,
+-- trimmed). Test date, milking time and ear tags of the samples stay in the
+-- form work_mkg keeps them (YYYYMMDD, HHMMSS, digits).
+INSERT INTO `base_felder` (`DB_Feld`, `FeldAlias`, `Typ`, `Dezimal`, `Laenge`, `Feldinhalt`) VALUES
+('work_betriebe.BETRIEB', 'BETRIEB', 'N', 0, 15, 'Betriebsnummer'),
+('work_mkg.BNBS', 'BNBS', 'N', 0, 15, 'Betriebsnummer der Probe'),
+('AE', 'AE', 'N', 0, 2, 'Abrechnungseinheit'),
+('SCHART', 'SCHART', 'N', 0, 1, 'Art der Betriebsnummer'),
+('work_betriebe.DHERK', 'DHERK', 'C', 0, 1, 'Datenherkunft'),
+('work_betriebe.PRD', 'PRD', 'D', 0, 8, 'Prüfdatum'),
+('PRM', 'PRM', 'A', 0, 1, 'Prüfmethode'),
+('PRS', 'PRS', 'A', 0, 1, 'Prüfschema'),
+('PRI', 'PRI', 'A', 0, 2, 'Prüfintervall'),
+('MFR', 'MFR', 'A', 0, 1, 'Melkfrequenz'),
+('work_betriebe.MBM', 'MBM', 'T', 0, 6, 'Melkbeginn morgens'),
+('work_betriebe.MBA', 'MBA', 'T', 0, 6, 'Melkbeginn abends'),
+('work_betriebe.MEM', 'MEM', 'T', 0, 6, 'Melkende morgens'),
+('work_betriebe.MEA', 'MEA', 'T', 0, 6, 'Melkende abends'),
+('GEMELK', 'GEMELK', 'C', 0, 1, 'Beprobtes Gemelk'),
+('work_betriebe.PRKNA', 'PRKNA', 'C', 0, 2, 'Teilprobe/Nachkontrolle'),
+('work_betriebe.PNR', 'PNR', 'A', 0, 15, 'Probenehmer'),
+('work_betriebe.bhv1', 'bhv1', 'C', 0, 1, 'BHV1-Kennzeichen'),
+('work_betriebe.SN', 'SN', 'A', 0, 24, 'Absender'),
+('work_betriebe.device_id', 'device_id', 'A', 0, 17, 'Gerätekennung'),
+('work_mkg.KASTEN', 'KASTEN', 'N', 0, 6, 'Kastennummer'),
+('work_mkg.FLNR', 'FLNR', 'N', 0, 4, 'Flaschennummer'),
+('work_mkg.OHR', 'OHR', 'A', 0, 15, 'Ohrmarke'),
+('work_mkg.STNR', 'STNR', 'A', 0, 15, 'Stallnummer'),
+('work_mkg.TNAME', 'TNAME', 'A', 0, 24, 'Tiername'),
+('work_mkg.MK', 'MK', 'N', 1, 3, 'Milchmenge kg'),
+('work_mkg.PRKZ', 'PRKZ', 'N', 0, 1, 'Probenkennzeichen'),
+('work_mkg.PDatum', 'PDatum', 'N', 0, 8, 'Probedatum'),
+('work_mkg.MTIME', 'MTIME', 'A', 0, 6, 'Melkzeit'),
+('work_mkg.Barcode', 'Barcode', 'A', 0, 15, 'Barcode');
+-- End of the import data dictionary.
