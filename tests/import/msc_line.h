@@ -24,7 +24,7 @@ inline std::string mscLine(const MscLineSpec& s) {
     if (s.withCodeList) {
         for (const auto& c : s.codes) line += c;
     } else {
-        char len[8];
+        char len[24];
         std::snprintf(len, sizeof len, "%04zu", s.codes.size() * 14);
         line += len;
     }
