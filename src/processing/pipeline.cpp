@@ -212,14 +212,18 @@ void Pipeline::checkDigits() {
         }
     }
     gauge(15);
+    // The finding holds the number behind five zeros. Comparing the column
+    // itself with the number (instead of "00000" and the column with the
+    // finding) selects the same rows and lets the server use its index.
     const db::ResultSet invalid = db_.query(walk);
     for (std::size_t r = 0; r < invalid.rowCount(); ++r) {
         const std::string kasten = invalid.at(r, "kasten").str();
+        const std::string number = kasten.size() >= 5 ? kasten.substr(5) : std::string();
         const std::int64_t pruef = invalid.at(r, "pruef_id").toInt();
         if (pruef == 130)
-            exec("update work_mkg set status=40 where concat(\"00000\",kasten)=" + q(kasten));
+            exec("update work_mkg set status=40 where kasten=" + q(number));
         else if (pruef == 140)
-            exec("update work_msc set status=40 where concat(\"00000\",batch)=" + q(kasten));
+            exec("update work_msc set status=40 where batch=" + q(number));
     }
 }
 

@@ -1,0 +1,161 @@
+// Full rebuild (mode 0) against a bare LOAD DATA of the same rows.
+//
+//   scripts/dbserver.sh start /tmp/palvorin-bench
+//   build/bench/pipeline_bench --socket /tmp/palvorin-bench/mysqld.sock [--sizes 10000,50000,100000]
+//                              [--repeat N] [--slow SECONDS]
+//
+// Each size gets a fresh database "palvorin_bench" with schema and defaults;
+// with --repeat the best of N runs counts (the machine is shared).
+// --slow lists the statements of the last run that took longer (slow log).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+#include "foundation/operator.h"
+#include "processing/pipeline.h"
+#include "row_generator.h"
+
+using namespace palvorin;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class QuietOperator : public foundation::Operator {
+public:
+    void message(std::string_view text, foundation::MessageKind) override { std::cerr << text << '\n'; }
+    bool askYesNo(std::string_view) override { return false; }
+    foundation::Answer askYesNoCancel(std::string_view) override { return foundation::Answer::Cancel; }
+    void progress(int, int, std::string_view) override {}
+    void progressText(std::string_view) override {}
+    void busy(bool) override {}
+    std::optional<std::filesystem::path> chooseFile(std::string_view, const std::filesystem::path&,
+                                                    std::string_view) override {
+        return std::nullopt;
+    }
+    void statusPanel(int, std::string_view) override {}
+};
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+struct Result {
+    std::size_t samples, analyses, farms, crates;
+    double load, rebuild;
+};
+
+Result runSize(const db::ConnectParams& server, std::size_t size, double slow) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "palvorin-bench-rows";
+    std::filesystem::create_directories(dir);
+    const bench::GeneratedRows rows = bench::generateRows(size, dir);
+
+    db::Connection admin;
+    admin.open(server);
+    admin.execute("drop database if exists palvorin_bench");
+    admin.execute("create database palvorin_bench");
+    db::ConnectParams p = server;
+    p.database = "palvorin_bench";
+    db::Connection conn;
+    conn.open(p);
+    const std::filesystem::path sql = std::filesystem::path(PALVORIN_SOURCE_DIR) / "sql";
+    conn.executeScript(readFile(sql / "schema.sql"));
+    conn.executeScript(readFile(sql / "defaults.sql"));
+    for (const auto& s : rows.statements) conn.execute(s);
+
+    const auto t0 = Clock::now();
+    conn.loadDataLocalInfile(rows.mkgFile, dir, "work_mkg", rows.mkgColumns);
+    conn.loadDataLocalInfile(rows.mscFile, dir, "work_msc", rows.mscColumns);
+    const auto t1 = Clock::now();
+
+    if (slow > 0) {
+        admin.execute("set global log_output='TABLE'");
+        admin.execute("truncate mysql.slow_log");
+        admin.execute("set global long_query_time=" + db::n(slow));
+        admin.execute("set global slow_query_log=1");
+        conn.open(p);  // the session takes long_query_time at connect
+    }
+    QuietOperator op;
+    processing::RunState state;
+    state.mode = processing::mode::Full;
+    const auto t2 = Clock::now();
+    processing::Pipeline(conn, op).run(state);
+    const auto t3 = Clock::now();
+
+    if (slow > 0) {
+        admin.execute("set global slow_query_log=0");
+        const db::ResultSet rs = admin.query(
+            "select query_time, rows_examined, left(replace(convert(sql_text using utf8mb4), '\\n', ' '), 160) "
+            "from mysql.slow_log order by query_time desc limit 40");
+        for (const auto& r : rs.rows())
+            std::printf("    %s s  %10s rows  %s\n", r[0].str().c_str(), r[1].str().c_str(), r[2].str().c_str());
+    }
+    const std::size_t loaded = static_cast<std::size_t>(std::stoll(conn.scalar("select count(*) from work_mkg")));
+    if (loaded < rows.samples) std::fprintf(stderr, "only %zu of %zu samples loaded\n", loaded, rows.samples);
+    admin.execute("drop database palvorin_bench");
+    std::filesystem::remove_all(dir);
+    return {rows.samples, rows.analyses, rows.farms, rows.crates, seconds(t0, t1), seconds(t2, t3)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    db::ConnectParams server;
+    server.user = "root";
+    std::vector<std::size_t> sizes = {10000, 50000, 100000};
+    double slow = 0;
+    int repeat = 1;
+    if (const char* s = std::getenv("PALVORIN_BENCH_SOCKET")) server.unixSocket = s;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i], v = argv[i + 1];
+        if (a == "--socket") server.unixSocket = v;
+        else if (a == "--slow") slow = std::stod(v);
+        else if (a == "--repeat") repeat = std::max(1, std::stoi(v));
+        else if (a == "--sizes") {
+            sizes.clear();
+            std::stringstream ss(v);
+            for (std::string item; std::getline(ss, item, ',');) sizes.push_back(std::stoul(item));
+        } else {
+            std::cerr << "unknown option " << a << '\n';
+            return 2;
+        }
+    }
+    if (server.unixSocket.empty()) {
+        std::cerr << "usage: pipeline_bench --socket DIR/mysqld.sock [--sizes 10000,50000,100000] [--slow SECONDS]\n";
+        return 2;
+    }
+    std::vector<Result> results;
+    std::printf("%10s %10s %7s %7s %10s %12s %8s\n", "samples", "analyses", "farms", "crates", "load s", "rebuild s",
+                "ratio");
+    for (std::size_t n : sizes) {
+        Result r = runSize(server, n, slow);
+        for (int i = 1; i < repeat; ++i) {
+            const Result again = runSize(server, n, 0);
+            r.load = std::min(r.load, again.load);
+            r.rebuild = std::min(r.rebuild, again.rebuild);
+        }
+        results.push_back(r);
+        std::printf("%10zu %10zu %7zu %7zu %10.2f %12.2f %8.1f\n", r.samples, r.analyses, r.farms, r.crates, r.load,
+                    r.rebuild, r.rebuild / r.load);
+        std::fflush(stdout);
+    }
+    for (std::size_t i = 0; i < results.size(); ++i)
+        for (std::size_t j = 0; j < results.size(); ++j)
+            if (results[j].samples >= 2 * results[i].samples - results[i].samples / 20 &&
+                results[j].samples <= 2 * results[i].samples + results[i].samples / 20)
+                std::printf("growth %zu -> %zu samples: %.2fx\n", results[i].samples, results[j].samples,
+                            results[j].rebuild / results[i].rebuild);
+    return 0;
+}
