@@ -1,6 +1,7 @@
 #include "import/loadfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,6 +90,8 @@ void LoadFileWriter::open(const std::filesystem::path& file) {
     }
     buffer_.clear();
     lines_ = 0;
+    struct stat st {};
+    size_ = ::fstat(fd_, &st) == 0 ? std::uint64_t(st.st_size) : 0;
 }
 
 void LoadFileWriter::value(std::string_view utf8) { appendLoadValue(buffer_, utf8); }
@@ -123,7 +126,15 @@ void LoadFileWriter::flush() {
         }
         done += static_cast<std::size_t>(n);
     }
+    size_ += buffer_.size();
     buffer_.clear();
+}
+
+void LoadFileWriter::truncate(std::uint64_t position) {
+    if (fd_ < 0 || position >= this->position()) return;
+    flush();
+    if (::ftruncate(fd_, off_t(position)) != 0) fail("cannot truncate load file", errno);
+    size_ = position;
 }
 
 void LoadFileWriter::close() {

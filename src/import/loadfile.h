@@ -48,12 +48,17 @@ public:
     void close();
 
     std::uint64_t lines() const { return lines_; }
+    // Size of the file including what is still buffered.
+    std::uint64_t position() const { return size_ + buffer_.size(); }
+    // Cuts the file back to an earlier position (drops the lines after it).
+    void truncate(std::uint64_t position);
 
 private:
     [[noreturn]] void fail(const char* what, int err);
     std::filesystem::path file_;
     std::string buffer_;
     std::uint64_t lines_ = 0;
+    std::uint64_t size_ = 0;  // bytes in the file
     int fd_ = -1;
 };
 

@@ -394,6 +394,11 @@ Delivery generate(const Options& options) {
             return d.farms[std::size_t(k)].fault == FarmFault::None && !d.farms[std::size_t(k)].dated;
         };
         if (i + 1 < options.farms && plain(i) && plain(i + 1) && b.rng.chance(options.twoFarmPerMille)) {
+            // One sampler, one test day for both farms of the file.
+            Farm& second = d.farms[std::size_t(i + 1)];
+            second.testDate = d.farms[std::size_t(i)].testDate;
+            for (auto& s : second.samples)
+                if (s.bottle > 0) s.labCrate = labCrateOf(second, s.crate);
             farms.push_back(i + 1);
             ++i;
         }
