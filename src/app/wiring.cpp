@@ -1,18 +1,65 @@
 #include "app/wiring.h"
 
+#include <memory>
+
 #include "foundation/startup.h"
+#include "processing/rebuild.h"
 #ifdef PALVORIN_WITH_GUI
 #include "mainwindow/hauptform.h"
+#include "mainwindow/overview_view.h"
 #endif
 
 namespace palvorin::app {
+
+namespace {
+
+// The overview and the rebuild request live as long as the program.
+struct Processing {
+    explicit Processing(db::Connection& db) : overview(db), rebuild(overview) {}
+    processing::Overview overview;
+    processing::Rebuild rebuild;
+};
+
+#ifdef PALVORIN_WITH_GUI
+processing::Tab tabOf(foundation::Page p) {
+    switch (p) {
+    case foundation::Page::Batch: return processing::Tab::Batch;
+    case foundation::Page::Stamm: return processing::Tab::Stamm;
+    case foundation::Page::Betriebe: break;
+    }
+    return processing::Tab::Betriebe;
+}
+#endif
+
+}  // namespace
 
 // Each subsystem adds its lines here, e.g.
 //   startup.hooks.runImport = [](foundation::Context& ctx) { return import::runCombinedImport(ctx); };
 //   if (window) window->setHandler("ImportBtnClick", [...] { ... });
 void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
-    (void)startup;
+    static std::unique_ptr<Processing> processing;
+    processing = std::make_unique<Processing>(startup.db());
+    Processing& p = *processing;
+    startup.hooks.openOverview = [&p](foundation::Context& ctx) {
+        p.rebuild.setOpenOverviewFlag(true);
+        p.rebuild.openOverview(ctx);
+        // Opening may have rebuilt the overview: count what it shows now.
+        p.rebuild.statusCounts(ctx);
+    };
+    startup.hooks.countOverview = [&p](foundation::Context& ctx) { p.rebuild.statusCounts(ctx); };
+
+#ifdef PALVORIN_WITH_GUI
+    if (window) {
+        window->setOverviewWidget(new gui::OverviewView(p.overview, &window->op()));
+        window->setHandler("Label41Click", [&p, &startup, window] {
+            p.rebuild.refreshCommand(startup.context(), tabOf(window->activePage()));
+        });
+        for (const char* quick : {"Label42Click", "Panel5Click", "BitBtn28Click"})
+            window->setHandler(quick, [&p, &startup] { p.rebuild.quickRefresh(startup.context()); });
+    }
+#else
     (void)window;
+#endif
 }
 
 }  // namespace palvorin::app

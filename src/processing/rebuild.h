@@ -60,7 +60,7 @@ public:
     // Open overview (first activation, after a rename).
     void openOverview(foundation::Context& ctx);
 
-    // Refresh command (Label41Click). gridVisible: the overview grid is shown.
+    // Refresh command (Label41Click) on the given tab.
     void refreshCommand(foundation::Context& ctx, Tab tab);
 
     // Quick refresh (Label42Click, Panel5Click, BitBtn28Click): mode 1.
