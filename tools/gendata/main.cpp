@@ -9,15 +9,17 @@
 
 #include "gendata/adis_writer.h"
 #include "gendata/model.h"
+#include "gendata/msc_writer.h"
 
 namespace {
 
 void usage() {
     std::cerr << "usage: palvorin-gendata --out DIR [--seed N] [--farms N] [--samples N] [--today YYYYMMDD]\n"
                  "                        [--faults PERMILLE] [--broken PERMILLE] [--dated PERMILLE]\n"
-                 "                        [--master FILE.sql]\n"
+                 "                        [--master FILE.sql] [--msc DIR] [--msc-faults PERMILLE]\n"
                  "Writes the sample files of the delivery into DIR and, with --master, the\n"
-                 "stamm_adr rows of its farms as SQL statements.\n";
+                 "stamm_adr rows of its farms as SQL statements; with --msc, the analyser\n"
+                 "files of its crates into DIR (--msc-faults: missing bottles per mille).\n";
 }
 
 }  // namespace
@@ -25,7 +27,8 @@ void usage() {
 int main(int argc, char** argv) {
     using namespace palvorin::gendata;
     Options o;
-    std::string out, master;
+    std::string out, master, msc;
+    MscOptions mscOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         auto value = [&]() -> std::string {
@@ -45,6 +48,8 @@ int main(int argc, char** argv) {
             else if (a == "--broken") o.brokenPerMille = std::stoi(value());
             else if (a == "--dated") o.datedPerMille = std::stoi(value());
             else if (a == "--master") master = value();
+            else if (a == "--msc") msc = value();
+            else if (a == "--msc-faults") mscOptions.missingPerMille = std::stoi(value());
             else {
                 usage();
                 return 2;
@@ -65,6 +70,11 @@ int main(int argc, char** argv) {
             std::ofstream sql(master, std::ios::trunc);
             for (const auto& s : masterDataStatements(d)) sql << s << ";\n";
             if (!sql) throw std::runtime_error("cannot write " + master);
+        }
+        if (!msc.empty()) {
+            mscOptions.seed = o.seed;
+            const auto batches = writeAnalyserFiles(d, mscOptions, msc);
+            std::printf("%zu analyser files in %s\n", batches.size(), msc.c_str());
         }
         int faults = 0;
         for (const auto& f : d.farms) faults += f.fault != FarmFault::None;

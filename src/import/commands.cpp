@@ -1,0 +1,287 @@
+#include "import/commands.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "db/connection.h"
+#include "foundation/directories.h"
+#include "platform/paths.h"
+#include "processing/rebuild.h"
+
+namespace palvorin::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Adds the time of its scope to a counter.
+class Timed {
+public:
+    explicit Timed(double& total) : total_(total), start_(std::chrono::steady_clock::now()) {}
+    ~Timed() { total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+    Timed(const Timed&) = delete;
+    Timed& operator=(const Timed&) = delete;
+
+private:
+    double& total_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+constexpr std::string_view kExportFirstQuestion =
+    "Sie haben einen/mehrere Betrieb(e) auf \"Fertig\" gesetzt.\r Damit diese Funktion auch ausgeführt werden "
+    "kann,\r sollten sie vorher exportieren, ansonsten wird das Kennzeichen wieder zurück gesetzt\r Erst "
+    "exportieren ?";
+
+std::optional<std::string> dataPathOf(db::Connection& conn) {
+    const auto rows = foundation::readDirectories(conn, foundation::kind::DataPath);
+    if (rows.empty() || rows.front().pfad.empty()) return std::nullopt;
+    return rows.front().pfad;
+}
+
+bool anyInput(db::Connection& conn, int kind,
+              const std::function<std::vector<fs::path>(const foundation::DirectoryRow&)>& files) {
+    for (const auto& row : foundation::readDirectories(conn, kind)) {
+        try {
+            if (!files(row).empty()) return true;
+        } catch (const fs::filesystem_error&) {
+            // An unreachable source folder holds no input for us.
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string workFolderMessage(std::string_view functionName) {
+    return "Fehler, das Arbeitrsverzeichnis work/ ist vor dem \r\r               " + std::string(functionName) +
+           "\r\rnicht leer. Dies kann zu Fehlern führen. Bitte prüfen !";
+}
+
+std::optional<std::string> workFolderProblem(db::Connection& conn, std::string_view functionName) {
+    const auto dataPath = dataPathOf(conn);
+    if (!dataPath) return std::string(kWorkPathMissing);
+    const fs::path work = platform::joinPath(*dataPath, foundation::folder::Work);
+    std::error_code ec;
+    if (fs::is_directory(work, ec) && fs::directory_iterator(work, ec) != fs::directory_iterator())
+        return workFolderMessage(functionName);
+    return std::nullopt;
+}
+
+bool workFolderReady(foundation::Context& ctx, std::string_view functionName) {
+    const auto problem = workFolderProblem(ctx.db, functionName);
+    if (problem) ctx.op.message(*problem, foundation::MessageKind::Error);
+    return !problem;
+}
+
+// ---- import window ----
+
+ImportWindow::ImportWindow(foundation::Context& ctx, ImportView* view)
+    : ctx_(ctx), view_(view), columns_(LoadColumns::read(ctx.db)), open_(true) {
+    if (view_) view_->opened();
+}
+
+ImportWindow::~ImportWindow() {
+    try {
+        close();
+    } catch (...) {
+        // A failing close was already reported by the command that ended here.
+    }
+}
+
+MkgImportResult ImportWindow::runAdisImport(int sourceKind) {
+    MkgImportOptions options;
+    options.mkgColumns = columns_.mkg;
+    options.progress = this;
+    return runMkgImport(ctx_, sourceKind, options);
+}
+
+MscImportResult ImportWindow::runAnalysisImport(int sourceKind) {
+    MscImportOptions options;
+    options.mscColumns = columns_.msc;
+    options.extraColumns = columns_.mscExtra;
+    options.progress = this;
+    return runMscImport(ctx_, sourceKind, options);
+}
+
+void ImportWindow::close() {
+    if (!open_) return;
+    open_ = false;
+    if (view_) view_->closed();
+    ctx_.db.execute("update konst set ImportNr=BlockNr");
+}
+
+void ImportWindow::counters(const MkgCounters& c) {
+    if (view_) view_->counters(ImportCounters{c.linesRead, c.headers, c.samples, c.farms});
+}
+
+void ImportWindow::counters(const MscCounters& c) {
+    if (view_) view_->counters(ImportCounters{c.records, 0, c.written, c.files});
+}
+
+void ImportWindow::status(std::string_view text) {
+    if (view_) view_->status(text);
+}
+
+void ImportWindow::gauge(int percent) {
+    if (view_) view_->gauge(0, percent);
+}
+
+// ---- commands ----
+
+ImportCommands::ImportCommands(foundation::Context& ctx, processing::Rebuild& rebuild, ImportHost& host)
+    : ctx_(ctx), rebuild_(rebuild), host_(host) {}
+
+BulkLoader ImportCommands::loader() {
+    const auto dataPath = dataPathOf(ctx_.db);
+    if (!dataPath) throw std::runtime_error(std::string(kWorkPathMissing));
+    const fs::path load = platform::joinPath(*dataPath, foundation::folder::Load);
+    return BulkLoader(ctx_.db, load);
+}
+
+bool ImportCommands::precondition(std::string_view functionName) {
+    const auto problem = workFolderProblem(ctx_.db, functionName);
+    if (!problem) return true;
+    lastError_ = *problem;
+    ctx_.op.message(*problem, foundation::MessageKind::Error);
+    return false;
+}
+
+CommandOutcome ImportCommands::guarded(const std::function<void()>& body) {
+    try {
+        foundation::BusyScope busy(ctx_.op);
+        body();
+        return CommandOutcome::Done;
+    } catch (const std::exception& e) {
+        lastError_ = e.what();
+    }
+    ctx_.op.message(lastError_, foundation::MessageKind::Error);
+    return CommandOutcome::Failed;
+}
+
+void ImportCommands::importSamples() {
+    BulkLoader l = loader();
+    LoadColumns columns;
+    {
+        Timed t(timings_.read);
+        l.settleLoadedFiles();
+        ImportWindow window(ctx_, host_.importView());
+        columns = window.columns();
+        window.runAdisImport(foundation::kind::Samples);
+        window.close();
+    }
+    Timed t(timings_.load);
+    if (l.load(LoadKind::Mkg, columns.mkg)) l.keep(LoadKind::Mkg);
+}
+
+void ImportCommands::importAnalyses() {
+    BulkLoader l = loader();
+    LoadColumns columns;
+    {
+        Timed t(timings_.read);
+        l.settleLoadedFiles();
+        ImportWindow window(ctx_, host_.importView());
+        columns = window.columns();
+        window.runAnalysisImport(foundation::kind::Analyses);
+        window.close();
+    }
+    Timed t(timings_.load);
+    if (l.load(LoadKind::Msc, columns.msc)) l.keep(LoadKind::Msc);
+    if (l.load(LoadKind::MscExtra, columns.mscExtra)) l.keep(LoadKind::MscExtra);
+}
+
+bool ImportCommands::hasSampleInput() {
+    return anyInput(ctx_.db, foundation::kind::Samples,
+                    [](const foundation::DirectoryRow& r) { return foundation::sourceFiles(r); });
+}
+
+bool ImportCommands::hasAnalysisInput() {
+    return anyInput(ctx_.db, foundation::kind::Analyses, mscSourceFiles);
+}
+
+void ImportCommands::startProcessing() {
+    Timed t(timings_.processing);
+    rebuild_.setLevel("0");
+    rebuild_.setImportFlag(true);
+    rebuild_.rebuildAfterImport(ctx_);
+}
+
+CommandOutcome ImportCommands::tiereClick() {
+    lastError_.clear();
+    if (!precondition(function_name::Samples)) return CommandOutcome::Stopped;
+    host_.showInfoPanel(false);
+    const CommandOutcome out = guarded([this] { importSamples(); });
+    host_.showInfoPanel(true);
+    if (out != CommandOutcome::Done) return out;
+    return guarded([this] { startProcessing(); });
+}
+
+CommandOutcome ImportCommands::mscEinlesenClick() {
+    lastError_.clear();
+    if (!precondition(function_name::Analyses)) return CommandOutcome::Stopped;
+    const CommandOutcome out = guarded([this] { importAnalyses(); });
+    if (out != CommandOutcome::Done) return out;
+    return guarded([this] { startProcessing(); });
+}
+
+// The address imports (ADIS and fixed-width) and the stable-book import take
+// their places in this list, in this order, when they are built:
+// ADIS addresses, fixed-width addresses, samples, analyses, stable book.
+std::vector<ImportCommands::Step> ImportCommands::pendingSteps() {
+    return {
+        {function_name::Samples, [this] { return hasSampleInput(); }, [this] { importSamples(); }},
+        {function_name::Analyses, [this] { return hasAnalysisInput(); }, [this] { importAnalyses(); }},
+    };
+}
+
+CommandOutcome ImportCommands::importPending() {
+    lastError_.clear();
+    for (const Step& step : pendingSteps()) {
+        if (!precondition(step.functionName)) return CommandOutcome::Stopped;
+        bool input = false;
+        const CommandOutcome probe = guarded([&] { input = step.hasInput(); });
+        if (probe != CommandOutcome::Done) return probe;
+        if (!input) continue;
+        const CommandOutcome out = guarded(step.run);
+        if (out != CommandOutcome::Done) return out;
+    }
+    return CommandOutcome::Done;
+}
+
+CommandOutcome ImportCommands::importButton() {
+    lastError_.clear();
+    if (host_.farmsSetReady()) {
+        if (ctx_.op.askYesNo(kExportFirstQuestion)) {
+            host_.runExport();
+            return CommandOutcome::Done;
+        }
+        host_.clearFarmsSetReady();
+    }
+    if (!host_.onFarmsTab()) {
+        ctx_.op.message(processing::kNotAllowed);
+        lastError_ = processing::kNotAllowed;
+        return CommandOutcome::Stopped;
+    }
+    rebuild_.setLevel("0");
+    rebuild_.setImportFlag(true);
+    const CommandOutcome out = importPending();
+    if (out != CommandOutcome::Done) {
+        rebuild_.setMode(processing::mode::ImportAborted);
+        return out;
+    }
+    return guarded([this] {
+        Timed t(timings_.processing);
+        rebuild_.rebuildAfterImport(ctx_);
+    });
+}
+
+bool runAutomaticImport(foundation::Context& ctx, ImportTimings* timings) {
+    processing::Overview overview(ctx.db);
+    processing::Rebuild rebuild(overview);
+    ImportHost host;
+    ImportCommands commands(ctx, rebuild, host);
+    const CommandOutcome out = commands.importButton();
+    if (timings) *timings = commands.timings();
+    return out == CommandOutcome::Done;
+}
+
+}  // namespace palvorin::import

@@ -1,0 +1,170 @@
+#pragma once
+// The import commands of the main window: "Tierdaten einlesen", "MSC
+// einlesen", the combined import behind "&Import" (ImportBtnClick), the
+// work-folder precondition, and the import window TDatenImp in which the
+// sample and analysis imports run. Headless: the window binds an
+// ImportView, the unattended run none.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/context.h"
+#include "import/bulkload.h"
+#include "import/mkg_import.h"
+#include "import/msc_import.h"
+
+namespace palvorin::processing {
+class Rebuild;
+}
+
+namespace palvorin::import {
+
+// The function names the precondition message names.
+namespace function_name {
+constexpr std::string_view Samples = "Adis-Daten Import";
+constexpr std::string_view Analyses = "Analyse-Daten Import";
+constexpr std::string_view StableBook = "Stallbuch-Seiten Import";
+constexpr std::string_view Addresses = "Adress-Daten Import";
+constexpr std::string_view AdisAddresses = "Adis-Adress-Daten Import";
+}  // namespace function_name
+
+constexpr std::string_view kWorkPathMissing = "Fehler, Work-Pfad fehlt";
+std::string workFolderMessage(std::string_view functionName);
+
+// Every import command starts here: the data path must be known and "\work"
+// empty. Otherwise the operator is told and false is returned.
+bool workFolderReady(foundation::Context& ctx, std::string_view functionName);
+// The message the precondition would show, nullopt when it holds.
+std::optional<std::string> workFolderProblem(db::Connection& conn, std::string_view functionName);
+
+// What the import window shows.
+struct ImportCounters {
+    int recordsRead = 0;  // "Anzahl Datensätze gelesen"
+    int adisBatches = 0;  // "Anzahl ADIS-Batches übernommen"
+    int analyses = 0;     // "Anzahl Analysen übernommen"
+    int count = 0;        // "Anzahl"
+};
+
+// The window side of TDatenImp (caption "Datenimport").
+class ImportView {
+public:
+    virtual ~ImportView() = default;
+    virtual void opened() {}
+    virtual void closed() {}
+    virtual void counters(const ImportCounters&) {}
+    virtual void status(std::string_view) {}
+    // Gauge 0: the files of the running import; gauge 1: the steps of the command.
+    virtual void gauge(int /*which*/, int /*percent*/) {}
+};
+
+// TDatenImp: exists while a command runs; its close writes konst.ImportNr.
+class ImportWindow : public MkgProgress, public MscProgress {
+public:
+    ImportWindow(foundation::Context& ctx, ImportView* view);
+    ~ImportWindow() override;
+    ImportWindow(const ImportWindow&) = delete;
+    ImportWindow& operator=(const ImportWindow&) = delete;
+
+    const LoadColumns& columns() const { return columns_; }
+
+    // The animal-sample import of a source kind (1).
+    MkgImportResult runAdisImport(int sourceKind);
+    // The analysis import of a source kind (2).
+    MscImportResult runAnalysisImport(int sourceKind);
+
+    // Sets konst.ImportNr := konst.BlockNr; the destructor closes too.
+    void close();
+
+    void counters(const MkgCounters& c) override;
+    void counters(const MscCounters& c) override;
+    void status(std::string_view text) override;
+    void gauge(int percent) override;
+
+private:
+    foundation::Context& ctx_;
+    ImportView* view_;
+    LoadColumns columns_;
+    bool open_ = false;
+};
+
+// Where the time of the import commands went (seconds, summed over the steps).
+struct ImportTimings {
+    double read = 0;        // collecting and reading the files into load files
+    double load = 0;        // bulk loads and kept copies
+    double processing = 0;  // the rebuild and the status counts
+};
+
+enum class CommandOutcome {
+    Done,     // imported and loaded
+    Stopped,  // a precondition failed; nothing was read
+    Failed,   // an error was shown; the command ended
+};
+
+// What the commands need from the main window; the unattended run takes the defaults.
+class ImportHost {
+public:
+    virtual ~ImportHost() = default;
+    virtual ImportView* importView() { return nullptr; }
+    virtual void showInfoPanel(bool /*visible*/) {}
+    // ImportBtnClick: farms set to "Fertig" since the last export.
+    virtual bool farmsSetReady() { return false; }
+    virtual void clearFarmsSetReady() {}
+    virtual void runExport() {}
+    virtual bool onFarmsTab() { return true; }
+};
+
+class ImportCommands {
+public:
+    ImportCommands(foundation::Context& ctx, processing::Rebuild& rebuild, ImportHost& host);
+
+    // "Tierdaten einlesen" (TiereClick).
+    CommandOutcome tiereClick();
+    // "MSC einlesen" (MSCeinlesenClick).
+    CommandOutcome mscEinlesenClick();
+
+    // The import of all pending files: each step with its precondition, when
+    // its source directories hold input. Stopped as soon as a precondition
+    // fails, Failed on an error; the processing is the caller's.
+    CommandOutcome importPending();
+
+    // ImportBtnClick: the export question, the tab rule, the pending
+    // imports, then the full rebuild and the status counts.
+    CommandOutcome importButton();
+
+    // The reason of the last Stopped or Failed outcome (the text shown).
+    const std::string& lastError() const { return lastError_; }
+    const ImportTimings& timings() const { return timings_; }
+
+private:
+    struct Step {
+        std::string_view functionName;
+        std::function<bool()> hasInput;
+        std::function<void()> run;  // throws on failure
+    };
+    std::vector<Step> pendingSteps();
+
+    void importSamples();   // steps 2-4 of "Tierdaten einlesen"
+    void importAnalyses();  // steps 2-4 of "MSC einlesen"
+    bool hasSampleInput();
+    bool hasAnalysisInput();
+    BulkLoader loader();
+    void startProcessing();
+    // Runs one command body; errors are shown and end the command.
+    CommandOutcome guarded(const std::function<void()>& body);
+    bool precondition(std::string_view functionName);
+
+    foundation::Context& ctx_;
+    processing::Rebuild& rebuild_;
+    ImportHost& host_;
+    std::string lastError_;
+    ImportTimings timings_;
+};
+
+// The automatic import ("-i", and the first half of "-v"): ImportBtnClick
+// without a window. False when a step was stopped or failed; the reason was
+// told to the operator.
+bool runAutomaticImport(foundation::Context& ctx, ImportTimings* timings = nullptr);
+
+}  // namespace palvorin::import
