@@ -401,6 +401,7 @@ bool RecordSteps::knownOrigin(std::string_view code) {
 void RecordSteps::startFile(const FileInfo& file) {
     endSection();
     file_ = file;
+    blockText_ = std::to_string(file.block);
     sender_ = "XXX";
     device_.clear();
     farm_ = "99999999";
@@ -700,22 +701,102 @@ std::string RecordSteps::crateFor(std::string_view rawCrate, std::string_view bo
     return k;
 }
 
-std::string RecordSteps::sampleValue(const adis::LayoutItem& it, std::string_view raw) const {
-    const std::string up = upperAscii(it.alias);
-    const adis::FieldType* ft = dict_.field(it.alias);
-    if (up == "BNBS") return longFarmNumber(removeChars(trim(raw), ","));
-    if (isOneOf(up, {"MK", "MKT", "MKAB", "MKMO", "MKMI"})) {
-        std::string v = removeChars(trim(raw), ",.");
-        return v == "000" ? std::string() : v;
+void RecordSteps::buildPlan(const adis::Layout& layout, bool dated) {
+    plan_.clear();
+    for (const auto& it : layout.items) {
+        if (it.column <= 0 || std::size_t(it.column) > values_.size()) continue;
+        const std::string up = upperAscii(it.alias);
+        ItemPlan p{&it, std::size_t(it.column - 1), Action::Trim, 0};
+        if (up == "KASTEN") p.action = Action::Crate;
+        else if (up == "FLNR") p.action = Action::Bottle;
+        else if (dated && up == "BARCODE") p.action = Action::Barcode;
+        else if (dated && up == "STNR") p.action = Action::Trim;
+        else if (up == "BNBS") p.action = Action::FarmNumber;
+        else if (isOneOf(up, {"MK", "MKT", "MKAB", "MKMO", "MKMI"})) p.action = Action::Yield;
+        else if (const adis::FieldType* ft = dict_.field(it.alias)) {
+            switch (ft->type) {
+            case 'D': p.action = Action::Date; break;
+            case 'T': p.action = Action::Time; break;
+            case 'N':
+            case 'C':
+                p.action = Action::Number;
+                p.decimals = ft->decimals;
+                break;
+            default: p.action = Action::Trim;
+            }
+        }
+        plan_.push_back(p);
     }
-    if (!ft) return std::string(trim(raw));
-    switch (ft->type) {
-    case 'D': return adis::decodeDate(raw);
-    case 'T': return adis::decodeTime(raw, it.length);
-    case 'N':
-    case 'C': return adis::decodeNumber(raw, it.length, ft->decimals, adis::RecordKind::Sample, it.alias);
-    default: return std::string(trim(raw));
+    bottleItem_ = layout.find(adis::item::Bottle);
+    crateItem_ = layout.find(adis::item::Crate);
+    farmItem_ = layout.find(adis::item::FarmNumber);
+    aeItem_ = layout.find(adis::item::SubUnit);
+    dateItem_ = layout.find(adis::item::SampleDate);
+}
+
+void RecordSteps::setValue(std::size_t column, std::string_view bytes) {
+    if (isAscii(bytes)) values_[column].assign(bytes);
+    else values_[column] = platform::cp1252ToUtf8(bytes);
+}
+
+std::string_view RecordSteps::item(const adis::LayoutItem* it) const {
+    return it ? adis::itemValue(line_, *it) : std::string_view{};
+}
+
+void RecordSteps::takeLine(std::string_view rawLine) {
+    line_.assign(rawLine);
+    for (char& c : line_)
+        if (c == '?' || c == '*') c = ' ';
+}
+
+// Values of one sample line by the plan; the crate from the given raw crate.
+void RecordSteps::fillValues(std::string_view rawCrate, const std::string& bottle) {
+    for (auto& v : values_) v.clear();
+    for (const auto& p : plan_) {
+        const std::string_view raw = adis::itemValue(line_, *p.item);
+        switch (p.action) {
+        case Action::Crate: setValue(p.column, crateFor(p.item == crateItem_ ? raw : rawCrate, bottle)); break;
+        case Action::Bottle: setValue(p.column, stripZeros(trim(raw))); break;
+        case Action::FarmNumber: setValue(p.column, longFarmNumber(removeChars(trim(raw), ","))); break;
+        case Action::Yield: {
+            const std::string v = removeChars(trim(raw), ",.");
+            setValue(p.column, v == "000" ? std::string_view{} : std::string_view(v));
+            break;
+        }
+        case Action::Barcode: setValue(p.column, adis::isBlank(raw, p.item->length) ? "" : "777777"); break;
+        case Action::Date: setValue(p.column, adis::decodeDate(raw)); break;
+        case Action::Time: setValue(p.column, adis::decodeTime(raw, p.item->length)); break;
+        case Action::Number:
+            setValue(p.column, adis::decodeNumber(raw, p.item->length, p.decimals, adis::RecordKind::Sample,
+                                                  p.item->alias));
+            break;
+        case Action::Trim: setValue(p.column, trim(raw)); break;
+        }
     }
+}
+
+void RecordSteps::fixedValues(std::string_view rawLine, int status) {
+    ++lfdNr_;
+    values_[std::size_t(cols_.block)] = blockText_;
+    values_[std::size_t(cols_.lfdNr)] = std::to_string(lfdNr_);
+    values_[std::size_t(cols_.bnbs)] = sectionFarmText_;
+    values_[std::size_t(cols_.ae)] = sectionAeText_;
+    setValue(std::size_t(cols_.entity), adis::entityOf(rawLine));
+    if (values_[std::size_t(cols_.prkz)].empty()) values_[std::size_t(cols_.prkz)] = "0";
+    values_[std::size_t(cols_.blockId)] = file_.blockId;
+    values_[std::size_t(cols_.status)] = std::to_string(status);
+    values_[std::size_t(cols_.updKz)] = "1";
+    values_[std::size_t(cols_.statusFla)] = "0";
+}
+
+void RecordSteps::startSection(const adis::Layout& layout, bool dated) {
+    buildPlan(layout, dated);
+    const std::string farm = farmItem_ ? farmNumberOf(item(farmItem_)) : farm_;
+    const std::string ae = aeItem_ ? subUnit(item(aeItem_)) : ae_;
+    sf_ = sectionFarm(dated ? farm : longFarmNumber(farm), ae);
+    sectionFarmText_ = utf8(sf_.farm);
+    sectionAeText_ = utf8(sf_.ae);
+    firstValue_ = false;
 }
 
 void RecordSteps::beginSamples(const adis::Layout& layout) {
@@ -729,52 +810,20 @@ void RecordSteps::beginSamples(const adis::Layout& layout) {
 
 void RecordSteps::sampleLine(std::string_view rawLine) {
     if (section_ != Section::Samples || !layout_) return;
-    const adis::Layout& layout = *layout_;
-    const std::string line = adis::unmasked(rawLine);
-    if (firstValue_) {
-        const std::string_view f = adis::itemValue(line, layout, adis::item::FarmNumber);
-        const std::string farm = layout.find(adis::item::FarmNumber) ? longFarmNumber(farmNumberOf(f))
-                                                                     : longFarmNumber(farm_);
-        const std::string ae = layout.find(adis::item::SubUnit)
-                                   ? subUnit(adis::itemValue(line, layout, adis::item::SubUnit))
-                                   : ae_;
-        sf_ = sectionFarm(farm, ae);
-        firstValue_ = false;
-    }
-    for (auto& v : values_) v.clear();
-    const std::string bottle = stripZeros(trim(adis::itemValue(line, layout, adis::item::Bottle)));
-    std::string crate;
-    for (const auto& it : layout.items) {
-        if (it.column <= 0 || std::size_t(it.column) > values_.size()) continue;
-        const std::string_view raw = adis::itemValue(line, it);
-        const std::string up = upperAscii(it.alias);
-        std::string v;
-        if (up == "KASTEN") v = crate = crateFor(raw, bottle);
-        else if (up == "FLNR") v = stripZeros(trim(raw));
-        else v = sampleValue(it, raw);
-        values_[std::size_t(it.column - 1)] = utf8(v);
-    }
-    crate = values_[std::size_t(cols_.kasten)];
-    ++lfdNr_;
-    values_[std::size_t(cols_.block)] = std::to_string(file_.block);
-    values_[std::size_t(cols_.lfdNr)] = std::to_string(lfdNr_);
-    values_[std::size_t(cols_.bnbs)] = utf8(sf_.farm);
-    values_[std::size_t(cols_.ae)] = utf8(sf_.ae);
-    values_[std::size_t(cols_.entity)] = utf8(adis::entityOf(rawLine));
-    if (values_[std::size_t(cols_.prkz)].empty()) values_[std::size_t(cols_.prkz)] = "0";
-    values_[std::size_t(cols_.blockId)] = file_.blockId;
-    values_[std::size_t(cols_.status)] = std::to_string(foundation::sample::NotMatched);
-    values_[std::size_t(cols_.updKz)] = "1";
-    values_[std::size_t(cols_.statusFla)] = "0";
-    writeLine();
-    if (std::string_view(bottle) > "0") bottleSeen_ = true;
-
+    takeLine(rawLine);
+    if (firstValue_) startSection(*layout_, false);
+    const std::string bottle = stripZeros(trim(item(bottleItem_)));
+    fillValues({}, bottle);
+    fixedValues(rawLine, foundation::sample::NotMatched);
+    const std::string& crate = values_[std::size_t(cols_.kasten)];
     if (crateCount_ > 0 && crate != prevCrate_) {
         log150(prevCrate_, crateCount_);
         crateCount_ = 0;
     }
     prevCrate_ = crate;
     ++crateCount_;
+    writeLine();
+    if (std::string_view(bottle) > "0") bottleSeen_ = true;
 }
 
 void RecordSteps::endSamples() {
@@ -800,24 +849,16 @@ void RecordSteps::beginDated(const adis::Layout& layout, std::string_view defini
 
 void RecordSteps::datedLine(std::string_view rawLine) {
     if (section_ != Section::Dated || !layout_) return;
-    const adis::Layout& layout = *layout_;
-    const std::string line = adis::unmasked(rawLine);
+    takeLine(rawLine);
     if (firstValue_) {
-        const std::string farm = layout.find(adis::item::FarmNumber)
-                                     ? farmNumberOf(adis::itemValue(line, layout, adis::item::FarmNumber))
-                                     : farm_;
-        const std::string ae = layout.find(adis::item::SubUnit)
-                                   ? subUnit(adis::itemValue(line, layout, adis::item::SubUnit))
-                                   : ae_;
-        sf_ = sectionFarm(farm, ae);
-        firstValue_ = false;
+        startSection(*layout_, true);
+        oldest_ = sf_.known ? minusDays(sf_.testDate, params_.prdRobbiDiff) : std::string();
     }
-    const std::string bottle = stripZeros(trim(adis::itemValue(line, layout, adis::item::Bottle)));
+    const std::string bottle = stripZeros(trim(item(bottleItem_)));
     bool sample = !bottle.empty();
-    if (sample && sf_.known) {
-        const std::string sampleDate(trim(adis::itemValue(line, layout, adis::item::SampleDate)));
-        const std::string oldest = minusDays(sf_.testDate, params_.prdRobbiDiff);
-        if (!oldest.empty() && sampleDate.size() == 8 && sampleDate < oldest) sample = false;
+    if (sample && !oldest_.empty()) {
+        const std::string_view sampleDate = trim(item(dateItem_));
+        if (sampleDate.size() == 8 && sampleDate < std::string_view(oldest_)) sample = false;
     }
     if (!sample) {
         if (!adis::startsWith(rawLine, "TN") && !adis::startsWith(rawLine, "EN")) {
@@ -829,34 +870,10 @@ void RecordSteps::datedLine(std::string_view rawLine) {
         }
         return;
     }
-
-    for (auto& v : values_) v.clear();
-    for (const auto& it : layout.items) {
-        if (it.column <= 0 || std::size_t(it.column) > values_.size()) continue;
-        const std::string_view raw = adis::itemValue(line, it);
-        const std::string up = upperAscii(it.alias);
-        std::string v;
-        if (up == "KASTEN") v = crateFor(adis::itemValue(line, layout, adis::item::Crate), bottle);
-        else if (up == "BARCODE") v = adis::isBlank(raw, it.length) ? "" : "777777";
-        else if (up == "FLNR") v = stripZeros(trim(raw));
-        else if (up == "STNR") v = std::string(trim(raw));
-        else v = sampleValue(it, raw);
-        values_[std::size_t(it.column - 1)] = utf8(v);
-    }
+    fillValues(item(crateItem_), bottle);
     const bool failed = file_.orderCheckFailed;
-    ++lfdNr_;
-    values_[std::size_t(cols_.block)] = std::to_string(file_.block);
-    values_[std::size_t(cols_.lfdNr)] = std::to_string(lfdNr_);
-    values_[std::size_t(cols_.bnbs)] = utf8(sf_.farm);
-    values_[std::size_t(cols_.ae)] = utf8(sf_.ae);
-    values_[std::size_t(cols_.schart)] = utf8(kind_);
-    values_[std::size_t(cols_.entity)] = utf8(adis::entityOf(rawLine));
-    if (values_[std::size_t(cols_.prkz)].empty()) values_[std::size_t(cols_.prkz)] = "0";
-    values_[std::size_t(cols_.blockId)] = file_.blockId;
-    values_[std::size_t(cols_.status)] =
-        std::to_string(failed ? foundation::sample::Prolion : foundation::sample::NotMatched);
-    values_[std::size_t(cols_.updKz)] = "1";
-    values_[std::size_t(cols_.statusFla)] = "0";
+    fixedValues(rawLine, failed ? foundation::sample::Prolion : foundation::sample::NotMatched);
+    setValue(std::size_t(cols_.schart), kind_);
     if (failed) values_[std::size_t(cols_.prolion)] = "P";
     prevCrate_ = values_[std::size_t(cols_.kasten)];
     writeLine();

@@ -159,11 +159,26 @@ private:
         bool known = false;
     };
 
+    // How one item of a sample line becomes its column value (decided once per definition).
+    enum class Action { Crate, Bottle, FarmNumber, Yield, Barcode, Trim, Date, Time, Number };
+    struct ItemPlan {
+        const adis::LayoutItem* item;
+        std::size_t column;
+        Action action;
+        int decimals;
+    };
+
     std::string today() const;  // YYYYMMDD
     bool knownOrigin(std::string_view code);
     SectionFarm sectionFarm(std::string_view farm, std::string_view ae) const;
-    std::string sampleValue(const adis::LayoutItem& item, std::string_view raw) const;
     std::string crateFor(std::string_view rawCrate, std::string_view bottle) const;
+    void buildPlan(const adis::Layout& layout, bool dated);
+    void startSection(const adis::Layout& layout, bool dated);
+    void takeLine(std::string_view rawLine);
+    std::string_view item(const adis::LayoutItem* it) const;
+    void setValue(std::size_t column, std::string_view bytes);
+    void fillValues(std::string_view rawCrate, const std::string& bottle);
+    void fixedValues(std::string_view rawLine, int status);
     void writeLine();
     void log150(std::string_view crate, int count);
 
@@ -201,6 +216,16 @@ private:
     std::string datedDefinition_;
     int datedWritten_ = 0;
     std::vector<std::string> values_;
+    std::vector<ItemPlan> plan_;
+    const adis::LayoutItem* bottleItem_ = nullptr;
+    const adis::LayoutItem* crateItem_ = nullptr;
+    const adis::LayoutItem* farmItem_ = nullptr;
+    const adis::LayoutItem* aeItem_ = nullptr;
+    const adis::LayoutItem* dateItem_ = nullptr;
+    std::string line_;  // the value line with "?" and "*" read as blanks
+    std::string blockText_;
+    std::string sectionFarmText_, sectionAeText_;
+    std::string oldest_;  // YYYYMMDD: dated samples before it are too old
 
     int farms_ = 0;
     int samples_ = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -15,7 +16,13 @@ namespace {
 
 constexpr std::size_t kFlushAt = 1 << 16;
 
+bool special(char c) { return c == ';' || c == '\\' || c == '\r' || c == '\n' || c == '\0'; }
+
 void appendEscaped(std::string& out, std::string_view bytes) {
+    if (std::none_of(bytes.begin(), bytes.end(), special)) {
+        out.append(bytes);
+        return;
+    }
     for (char c : bytes) {
         switch (c) {
         case ';': out += "\\;"; break;
