@@ -70,6 +70,7 @@ std::string zeroPadBytes(std::size_t n, std::string_view s) {
 
 std::int64_t leadingInt(std::string_view s) {
     s = trim(s);
+    if (!s.empty() && s.front() == '-') return -leadingInt(s.substr(1));
     std::int64_t v = 0;
     bool any = false;
     for (char c : s) {
@@ -645,7 +646,7 @@ RecordSteps::FarmResult RecordSteps::farmRecord(const adis::Layout& layout, std:
         } else if (type == "time") {
             literal = text.empty() ? std::string("NULL") : db::q(text);
         } else if (type.rfind("int", 0) == 0 || type.rfind("bigint", 0) == 0) {
-            literal = db::n(leadingInt(text) * (text.rfind('-', 0) == 0 ? -1 : 1));
+            literal = db::n(leadingInt(text));
         } else {
             literal = db::q(text);
         }

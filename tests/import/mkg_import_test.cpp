@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "foundation/text.h"
@@ -474,6 +475,86 @@ TEST_F(MkgImportTest, MissingDictionaryYearEndsTheImportWithoutReusingBlocks) {
 }
 
 // ---------------------------------------------------------------------------
+// A move that fails leaves the file where it was, with its log entry.
+
+// A non-empty folder of the target's name makes the move fail.
+void block(const std::filesystem::path& target) {
+    std::filesystem::create_directories(target);
+    std::ofstream(target / "x") << "x";
+}
+
+TEST_F(MkgImportTest, FailedArchiveMoveKeepsTheFileInWork) {
+    deliver(gendata::generateCases(options(), {FarmFault::None}));
+    block(archive() / (stem(1) + ".mkg"));
+    op.expectMessage("1 Betriebe eingelesen");
+    run();
+    EXPECT_EQ(logRows(110).back(), (LogRow{0, 110, 0, stem(1) + ".mkg ", foundation::logPath(data().string()),
+                                           stem(1) + ".mkg", " Kopieren ins Archiv fehlgeschlagen( ADIS) "}));
+    EXPECT_EQ(names(work()), std::vector<std::string>{stem(1) + ".mkg"});
+}
+
+TEST_F(MkgImportTest, FailedRejectionKeepsTheFileInWorkUnread) {
+    deliver(gendata::generateCases(options(), {}, {FileFault::NoClosingLine}));
+    block(rejected() / (stem(1) + ".mkg"));
+    run();
+    EXPECT_EQ(logRows(130),
+              (std::vector<LogRow>{{0, 130, 0, stem(1) + ".mkg ", foundation::logPath(data().string()), stem(1) + ".mkg",
+                                    " Copy to FEHLER-ARCHIV hat nicht geklappt "},
+                                   {0, 130, 0, stem(1) + ".mkg", "MKG ", "ZN-Marke nicht gefunden ", " "}}));
+    EXPECT_EQ(names(work()), std::vector<std::string>{stem(1) + ".mkg"});
+    EXPECT_EQ(number("select count(*) from work_betriebe"), 0);
+    EXPECT_EQ(number("select BlockNr from konst"), 1);
+}
+
+TEST_F(MkgImportTest, FailedDirectExportReadsTheFileNormally) {
+    deliver(gendata::generateCases(options(), {FarmFault::NoSamples}));
+    block(exportRoot() / "qob" / "BH_4711_1.ads");
+    op.expectMessage("1 Betriebe eingelesen");
+    const auto result = run();
+    EXPECT_EQ(result.counters.directExports, 0);
+    EXPECT_EQ(logRows(130), (std::vector<LogRow>{{0, 130, 0, stem(1) + ".mkg ", foundation::logPath(data().string()),
+                                                  "BH_4711_1.ads",
+                                                  " Umgestzte datei bei Move To Export hat nicht geklappt "}}));
+    EXPECT_FALSE(std::filesystem::exists(exportRoot() / "TEMP.TXT"));
+    EXPECT_FALSE(std::filesystem::exists(exportRoot() / "archiv" / "qob" / "BH_4711_1.ads"));
+    EXPECT_EQ(names(archive()), std::vector<std::string>{stem(1) + ".mkg"});
+    EXPECT_EQ(mkgLines().size(), 1u);  // its placeholder
+}
+
+// ---------------------------------------------------------------------------
+// Lines the import does not take go to the buffer file.
+
+TEST_F(MkgImportTest, OtherEntitiesGoToTheBufferFile) {
+    const auto d = gendata::generateCases(options(), {FarmFault::None});
+    deliver(d);
+    std::vector<std::string> lines;
+    for (const auto& l : gendata::adisLines(d, d.files[0])) {
+        lines.push_back(l);
+        if (l.rfind("VN880001", 0) == 0) {
+            lines.push_back("DN880006" "00800004150");
+            lines.push_back("VN880006" "000000000000001");
+        }
+        if (l.rfind("DN880033", 0) == 0) {
+            lines.push_back("C zwischen Definition und Werten");
+            lines.push_back("DN880099" "00800004150");  // before the first value line
+        }
+    }
+    putFile(d.files[0].name, lines);
+    ctx().unattended = true;  // no closing message
+    run();
+    const std::string pfr = stem(1) + "_000002.PFR";
+    EXPECT_EQ(platform::readLines(puffer() / pfr),
+              (std::vector<std::string>{"DN880006" "00800004150", "VN880006" "000000000000001", "DN880099" "00800004150"}));
+    // Finished at the first value line of the samples, before their crate entries.
+    const auto all = logRows();
+    const auto at = std::find_if(all.begin(), all.end(), [](const LogRow& r) { return r.action == 170; });
+    ASSERT_NE(at, all.end());
+    EXPECT_EQ(*at, (LogRow{1, 170, 2, " ", foundation::logPath((puffer() / pfr).string()), "3", " "}));
+    EXPECT_EQ((at + 1)->action, 150);
+    EXPECT_EQ(int(mkgLines().size()), int(d.farms[0].samples.size()));
+}
+
+// ---------------------------------------------------------------------------
 // Values that could shift a load-file line or reach SQL.
 
 TEST_F(MkgImportTest, OddValuesStayInTheirColumnsThroughTheLoad) {
@@ -555,6 +636,18 @@ TEST_F(MkgImportTest, GeneratedDeliveryImportsAsTheModelSays) {
     EXPECT_EQ(names(source()), std::vector<std::string>{});
     EXPECT_GE(kinds.size(), 3u);  // the crate rules are exercised
     EXPECT_EQ(number("select count(*) from logdaten where aktions_id=160"), expectedFarms);
+    EXPECT_EQ(number("select count(*) from logdaten where aktions_id=110 and art_id=1"), int(d.files.size()));
+    // n files collected: konst at n after the collection, then one block per file read.
+    const int read = int(d.files.size()) - expectedRejected - expectedDirect;
+    EXPECT_EQ(number("select BlockNr from konst"), int(d.files.size()) + read);
+    EXPECT_EQ(number("select ImportNr from konst"), int(d.files.size()) + read);
+    EXPECT_EQ(number("select count(distinct block) from work_betriebe"), read);
+    int buffered = 0;
+    for (const auto& file : d.files)
+        for (int k : file.farms)
+            buffered += file.fault == FileFault::None && d.farms[std::size_t(k)].fault == FarmFault::OldDatedSamples;
+    EXPECT_EQ(int(names(puffer()).size()), buffered);
+    EXPECT_EQ(number("select count(*) from logdaten where aktions_id=170"), buffered);
 }
 
 // ---------------------------------------------------------------------------
