@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "foundation/startup.h"
+#include "import/commands.h"
 #include "processing/rebuild.h"
 #ifdef PALVORIN_WITH_GUI
 #include "mainwindow/hauptform.h"
+#include "mainwindow/import_window.h"
 #include "mainwindow/overview_view.h"
 #endif
 
@@ -47,6 +49,7 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
         p.rebuild.statusCounts(ctx);
     };
     startup.hooks.countOverview = [&p](foundation::Context& ctx) { p.rebuild.statusCounts(ctx); };
+    startup.hooks.runImport = [&p](foundation::Context& ctx) { return import::runAutomaticImport(ctx, p.rebuild); };
 
 #ifdef PALVORIN_WITH_GUI
     if (window) {
@@ -56,6 +59,13 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
         });
         for (const char* quick : {"Label42Click", "Panel5Click", "BitBtn28Click"})
             window->setHandler(quick, [&p, &startup] { p.rebuild.quickRefresh(startup.context()); });
+        auto importHost = std::make_shared<gui::ImportHostWindow>(window);
+        auto importCommands = [&p, &startup, importHost] {
+            return import::ImportCommands(startup.context(), p.rebuild, *importHost);
+        };
+        window->setHandler("ImportBtnClick", [importCommands] { importCommands().importButton(); });
+        window->setHandler("TiereClick", [importCommands] { importCommands().tiereClick(); });
+        window->setHandler("MSCeinlesenClick", [importCommands] { importCommands().mscEinlesenClick(); });
     }
 #else
     (void)window;

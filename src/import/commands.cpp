@@ -77,7 +77,10 @@ bool workFolderReady(foundation::Context& ctx, std::string_view functionName) {
 
 ImportWindow::ImportWindow(foundation::Context& ctx, ImportView* view)
     : ctx_(ctx), view_(view), columns_(LoadColumns::read(ctx.db)), open_(true) {
-    if (view_) view_->opened();
+    if (view_) {
+        view_->opened();
+        view_->gauge(1, 0);
+    }
 }
 
 ImportWindow::~ImportWindow() {
@@ -92,7 +95,9 @@ MkgImportResult ImportWindow::runAdisImport(int sourceKind) {
     MkgImportOptions options;
     options.mkgColumns = columns_.mkg;
     options.progress = this;
-    return runMkgImport(ctx_, sourceKind, options);
+    const auto result = runMkgImport(ctx_, sourceKind, options);
+    if (view_) view_->gauge(1, 100);
+    return result;
 }
 
 MscImportResult ImportWindow::runAnalysisImport(int sourceKind) {
@@ -100,7 +105,9 @@ MscImportResult ImportWindow::runAnalysisImport(int sourceKind) {
     options.mscColumns = columns_.msc;
     options.extraColumns = columns_.mscExtra;
     options.progress = this;
-    return runMscImport(ctx_, sourceKind, options);
+    const auto result = runMscImport(ctx_, sourceKind, options);
+    if (view_) view_->gauge(1, 100);
+    return result;
 }
 
 void ImportWindow::close() {
@@ -274,9 +281,7 @@ CommandOutcome ImportCommands::importButton() {
     });
 }
 
-bool runAutomaticImport(foundation::Context& ctx, ImportTimings* timings) {
-    processing::Overview overview(ctx.db);
-    processing::Rebuild rebuild(overview);
+bool runAutomaticImport(foundation::Context& ctx, processing::Rebuild& rebuild, ImportTimings* timings) {
     ImportHost host;
     ImportCommands commands(ctx, rebuild, host);
     const CommandOutcome out = commands.importButton();

@@ -55,7 +55,7 @@ public:
     virtual void closed() {}
     virtual void counters(const ImportCounters&) {}
     virtual void status(std::string_view) {}
-    // Gauge 0: the files of the running import; gauge 1: the steps of the command.
+    // Gauge 0: the bytes of the running import; gauge 1: the import run as a whole.
     virtual void gauge(int /*which*/, int /*percent*/) {}
 };
 
@@ -165,6 +165,6 @@ private:
 // The automatic import ("-i", and the first half of "-v"): ImportBtnClick
 // without a window. False when a step was stopped or failed; the reason was
 // told to the operator.
-bool runAutomaticImport(foundation::Context& ctx, ImportTimings* timings = nullptr);
+bool runAutomaticImport(foundation::Context& ctx, processing::Rebuild& rebuild, ImportTimings* timings = nullptr);
 
 }  // namespace palvorin::import

@@ -221,7 +221,9 @@ TEST_F(EndToEndTest, UnattendedImportLeavesTheSameDatabase) {
         std::optional<foundation::Credentials> askLogin() override { return std::nullopt; }
     } view;
     foundation::Startup startup(env, quiet);
-    startup.hooks.runImport = [](foundation::Context& c) { return runAutomaticImport(c); };
+    processing::Overview overview(startup.db());
+    processing::Rebuild rebuild(overview);
+    startup.hooks.runImport = [&](foundation::Context& c) { return runAutomaticImport(c, rebuild); };
     ASSERT_TRUE(startup.create());
     const auto r = startup.activate(view);
     startup.shutdown();
@@ -245,7 +247,9 @@ TEST_F(EndToEndTest, FailedImportStepEndsTheUnattendedRunWithItsReason) {
     writeFile(work() / "20240301000001.mkg", "x");
     ctx().unattended = true;
     op.expectMessage(workFolderMessage("Adis-Daten Import"));
-    EXPECT_FALSE(runAutomaticImport(ctx()));
+    processing::Overview overview(conn());
+    processing::Rebuild rebuild(overview);
+    EXPECT_FALSE(runAutomaticImport(ctx(), rebuild));
 }
 
 }  // namespace
