@@ -2,10 +2,11 @@
 //
 //   scripts/dbserver.sh start /tmp/palvorin-bench
 //   build/bench/pipeline_bench --socket /tmp/palvorin-bench/mysqld.sock [--sizes 10000,50000,100000]
-//                              [--repeat N] [--slow SECONDS]
+//                              [--repeat N] [--slow SECONDS] [--keep 1]
 //
 // Each size gets a fresh database "palvorin_bench" with schema and defaults;
-// with --repeat the best of N runs counts (the machine is shared).
+// with --repeat the best of N runs counts (the machine is shared); --keep
+// leaves the last database for EXPLAIN.
 // --slow lists the statements of the last run that took longer (slow log).
 #include <algorithm>
 #include <chrono>
@@ -57,6 +58,8 @@ struct Result {
     double load, rebuild;
 };
 
+bool keepDatabase = false;
+
 Result runSize(const db::ConnectParams& server, std::size_t size, double slow) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "palvorin-bench-rows";
     std::filesystem::create_directories(dir);
@@ -104,7 +107,7 @@ Result runSize(const db::ConnectParams& server, std::size_t size, double slow) {
     }
     const std::size_t loaded = static_cast<std::size_t>(std::stoll(conn.scalar("select count(*) from work_mkg")));
     if (loaded < rows.samples) std::fprintf(stderr, "only %zu of %zu samples loaded\n", loaded, rows.samples);
-    admin.execute("drop database palvorin_bench");
+    if (!keepDatabase) admin.execute("drop database palvorin_bench");
     std::filesystem::remove_all(dir);
     return {rows.samples, rows.analyses, rows.farms, rows.crates, seconds(t0, t1), seconds(t2, t3)};
 }
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
         if (a == "--socket") server.unixSocket = v;
         else if (a == "--slow") slow = std::stod(v);
         else if (a == "--repeat") repeat = std::max(1, std::stoi(v));
+        else if (a == "--keep") keepDatabase = v != "0";
         else if (a == "--sizes") {
             sizes.clear();
             std::stringstream ss(v);
