@@ -123,6 +123,30 @@ TEST_F(MscImportTest, WholeFileThroughTheImport) {
     EXPECT_EQ(z.at(0, "Text").str(), "");
 }
 
+TEST_F(MscImportTest, ExtraLineKeepsItsColumnsWithoutKindAndBottle) {
+    // An extra field whose code has no schl_untersuchungsart row, in a file without "#F3/".
+    conn().execute("insert into base_mscin(CS83_ID, FeldAlias) values(\"#Z7/\", \"ZUFELD7\"), (\"#B1/\", \"FLNR\")");
+    const auto src = source(2, "msc");
+    MscLineSpec s;
+    s.codes = {"#B1/", "#01/", "#Z7/"};
+    s.header = {{"#63/", "10010"}};
+    s.records = {{mscField("#B1/", "12"), mscField("#01/", "4.00"), mscField("#Z7/", "0000000815")},
+                 {mscField("#Z7/", "0000000816")}};
+    writeFile(src / "A.TXT", mscLine(s));
+    run(true);
+    const auto extra = loadLines(load() / "MSCZU.CSV");
+    ASSERT_EQ(extra.size(), 2u);
+    EXPECT_EQ(extra[0], (std::vector<std::string>{"0", "0", "10010", "12", "7", "815", "0", "0", ""}));
+    EXPECT_EQ(extra[1], (std::vector<std::string>{"0", "0", "10010", "0", "7", "816", "0", "0", ""}));
+    BulkLoader loader(conn(), load());
+    EXPECT_EQ(loader.load(LoadKind::MscExtra, conn().columnsOf("work_msc_zusatzfelder")), 2u);
+    const auto z = conn().query("select Flasche, folge, wert, nachkomma, UartCode from work_msc_zusatzfelder order by wert");
+    EXPECT_EQ(z.at(0, "Flasche").str(), "12");
+    EXPECT_EQ(z.at(0, "folge").str(), "7");
+    EXPECT_EQ(z.at(1, "wert").str(), "816");
+    EXPECT_EQ(z.at(1, "UartCode").str(), "0");
+}
+
 TEST_F(MscImportTest, BlankAt385GoesToTheErrorFolder) {
     const auto src = source(2, "msc");
     std::string bad = batchFile("10011");
