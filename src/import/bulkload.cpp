@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<LoadFileSpec, 4> kSpecs = {{
+constexpr std::array<LoadFileInfo, 4> kFiles = {{
     {"MKG.CSV", "work_mkg", "MKG_", "ArchivNr", "Umbennen MKG.CSV geht nicht."},
     {"MSC.CSV", "work_msc", "MSC_", "ArchivNrMSC", "Umbennen MSC.CSV geht nicht."},
     {"MSCZU.CSV", "work_msc_zusatzfelder", "MSCZU_", "", "Umbennen MSCZU.CSV ins Archiv geht nicht."},
@@ -28,7 +28,7 @@ std::int64_t konstValue(db::Connection& conn, std::string_view column) {
 
 }  // namespace
 
-const LoadFileSpec& loadFileSpec(LoadKind kind) { return kSpecs[static_cast<std::size_t>(kind)]; }
+const LoadFileInfo& loadFileInfo(LoadKind kind) { return kFiles[static_cast<std::size_t>(kind)]; }
 
 LoadColumns LoadColumns::read(db::Connection& conn) {
     return {conn.columnsOf("work_mkg"), conn.columnsOf("work_msc"), conn.columnsOf("work_msc_zusatzfelder")};
@@ -56,7 +56,7 @@ std::string loadFileIdentity(const fs::path& file) {
     return out;
 }
 
-fs::path BulkLoader::path(LoadKind kind) const { return loadDir_ / std::string(loadFileSpec(kind).file); }
+fs::path BulkLoader::path(LoadKind kind) const { return loadDir_ / std::string(loadFileInfo(kind).file); }
 
 bool BulkLoader::exists(LoadKind kind) const {
     std::error_code ec;
@@ -65,12 +65,12 @@ bool BulkLoader::exists(LoadKind kind) const {
 
 std::optional<std::uint64_t> BulkLoader::load(LoadKind kind, const std::vector<std::string>& columns) {
     if (!exists(kind)) return std::nullopt;
-    const LoadFileSpec& spec = loadFileSpec(kind);
+    const LoadFileInfo& info = loadFileInfo(kind);
     const std::string identity = loadFileIdentity(path(kind));
     conn_.execute("start transaction");
     try {
-        const auto rows = conn_.loadDataLocalInfile(path(kind), loadDir_, spec.table, columns);
-        conn_.execute("replace into ladekontrolle(Datei,Kennung,Geladen) values(" + db::q(spec.file) + "," +
+        const auto rows = conn_.loadDataLocalInfile(path(kind), loadDir_, info.table, columns);
+        conn_.execute("replace into ladekontrolle(Datei,Kennung,Geladen) values(" + db::q(info.file) + "," +
                       db::q(identity) + ",sysdate())");
         conn_.execute("commit");
         return rows;
@@ -89,26 +89,26 @@ std::int64_t BulkLoader::nextKeepingNumber(std::int64_t stored, std::int64_t max
 }
 
 int BulkLoader::keep(LoadKind kind) {
-    const LoadFileSpec& spec = loadFileSpec(kind);
+    const LoadFileInfo& info = loadFileInfo(kind);
     std::int64_t number = 0;
-    if (spec.counter.empty()) {
+    if (info.counter.empty()) {
         number = konstValue(conn_, "ArchivNrMSC");
     } else {
         const auto maxRs = conn_.query("select MaxArchive from paramverarb");
         const std::int64_t maxArchive = maxRs.empty() || maxRs.at(0, 0).isNull() ? 999 : maxRs.at(0, 0).toInt();
-        number = nextKeepingNumber(konstValue(conn_, spec.counter), maxArchive);
-        conn_.execute("update konst set " + db::ident(spec.counter) + "=" + db::n(number));
+        number = nextKeepingNumber(konstValue(conn_, info.counter), maxArchive);
+        conn_.execute("update konst set " + db::ident(info.counter) + "=" + db::n(number));
     }
     char name[64];
-    std::snprintf(name, sizeof name, "%s%03lld.CSV", std::string(spec.keptPrefix).c_str(),
+    std::snprintf(name, sizeof name, "%s%03lld.CSV", std::string(info.keptPrefix).c_str(),
                   static_cast<long long>(number));
     const fs::path target = loadDir_ / name;
     std::error_code ec;
     fs::remove(target, ec);
     ec.clear();
     fs::rename(path(kind), target, ec);
-    if (ec) throw LoadFileError(std::string(spec.renameError));
-    conn_.execute("delete from ladekontrolle where Datei=" + db::q(spec.file));
+    if (ec) throw LoadFileError(std::string(info.renameError));
+    conn_.execute("delete from ladekontrolle where Datei=" + db::q(info.file));
     return int(number);
 }
 
@@ -117,7 +117,7 @@ std::vector<LoadKind> BulkLoader::settleLoadedFiles() {
     for (const LoadKind kind : kAllKinds) {
         if (!exists(kind)) continue;
         const auto rs =
-            conn_.query("select Kennung from ladekontrolle where Datei=" + db::q(loadFileSpec(kind).file));
+            conn_.query("select Kennung from ladekontrolle where Datei=" + db::q(loadFileInfo(kind).file));
         if (rs.empty() || rs.at(0, 0).str() != loadFileIdentity(path(kind))) continue;
         keep(kind);
         kept.push_back(kind);

@@ -24,14 +24,14 @@ namespace palvorin::import {
 
 enum class LoadKind { Mkg, Msc, MscExtra, Stb };
 
-struct LoadFileSpec {
+struct LoadFileInfo {
     std::string_view file;         // "MSC.CSV"
     std::string_view table;        // work_msc
     std::string_view keptPrefix;   // "MSC_" + nnn + ".CSV"
     std::string_view counter;      // konst column of the keeping number ("" for MSCZU: MSC's number)
     std::string_view renameError;  // raised when the rename fails
 };
-const LoadFileSpec& loadFileSpec(LoadKind kind);
+const LoadFileInfo& loadFileInfo(LoadKind kind);
 
 // A load file that could not be renamed after its load; what() is the operator's text.
 class LoadFileError : public std::runtime_error {
