@@ -146,6 +146,12 @@ BulkLoader ImportCommands::loader() {
 }
 
 bool ImportCommands::precondition(std::string_view functionName) {
+    // Importing changes data: never for a reader, whichever control started it.
+    if (!ctx_.canWrite()) {
+        lastError_ = processing::kNotAllowed;
+        ctx_.op.message(processing::kNotAllowed);
+        return false;
+    }
     const auto problem = workFolderProblem(ctx_.db, functionName);
     if (!problem) return true;
     lastError_ = *problem;

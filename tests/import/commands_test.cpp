@@ -87,6 +87,16 @@ TEST_P(WorkFolderPrecondition, UnknownDataPathStopsTheCommand) {
     EXPECT_EQ(c.run(*commands), CommandOutcome::Stopped);
 }
 
+TEST_P(WorkFolderPrecondition, ReaderMayNotImport) {
+    const auto& c = GetParam();
+    const auto src = source(2, "msc");
+    writeFile(src / "A.TXT", analyserFile("10010", 2));
+    ctx().right = foundation::AccessRight::Read;
+    op.expectMessage("Funktion nicht erlaubt");
+    EXPECT_EQ(c.run(*commands), CommandOutcome::Stopped);
+    EXPECT_TRUE(fs::exists(src / "A.TXT"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, WorkFolderPrecondition,
     ::testing::Values(PreconditionCase{"Tiere", [](ImportCommands& c) { return c.tiereClick(); }, "Adis-Daten Import"},
