@@ -13,7 +13,6 @@ namespace palvorin::processing {
 struct PairingFinding {
     std::int64_t farm = 0;   // block column: the farm's edvnr
     std::string code;        // kasten column: "RE", "RB", "RC", "O", "N", "T"
-    std::int64_t crate = 0;  // flasche column (520)
     std::int64_t block = 0;  // checkdata column (530: the overview block)
     std::int64_t id = 0;     // id column (520: the overview line)
 };

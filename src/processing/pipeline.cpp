@@ -58,7 +58,7 @@ void Pipeline::run(RunState& state) {
         batchSummaries();
     }
     gauge(kGaugeAfterPartB);
-    partC(state);
+    partC();
     completion(state);
 }
 
@@ -418,7 +418,7 @@ void Pipeline::batchSummaries() {
 
 // ---- Part C: overview and farm rules ----
 
-void Pipeline::partC(const RunState&) {
+void Pipeline::partC() {
     overviewRows();
     gauge(32);
     farmDateOutsideSamples();
@@ -522,7 +522,6 @@ void Pipeline::partialSamples() {
             PairingFinding f;
             f.farm = rs.at(r, "block").toInt();
             f.code = rs.at(r, "kasten").str();
-            f.crate = rs.at(r, "flasche").toInt();
             f.block = rs.at(r, "checkdata").toInt();
             f.id = rs.at(r, "id").toInt();
             out.push_back(std::move(f));

@@ -57,7 +57,7 @@ private:
     void preparation(const RunState& state);
     void partA(RunState& state);
     void partB(RunState& state);
-    void partC(const RunState& state);
+    void partC();
     void completion(const RunState& state);
 
     // Part A
