@@ -132,13 +132,21 @@ void LoadFileWriter::flush() {
             fail("cannot write load file", errno);
         }
         done += static_cast<std::size_t>(n);
+        // Counted as it lands, so that a later truncate also removes what a failed write left.
+        size_ += static_cast<std::uint64_t>(n);
     }
-    size_ += buffer_.size();
     buffer_.clear();
 }
 
 void LoadFileWriter::truncate(std::uint64_t position) {
-    if (fd_ < 0 || position >= this->position()) return;
+    if (fd_ < 0) {
+        // A failed write closed the file; what reached it before the failure must still go.
+        if (position >= size_ || file_.empty()) return;
+        if (::truncate(file_.c_str(), off_t(position)) != 0) fail("cannot truncate load file", errno);
+        size_ = position;
+        return;
+    }
+    if (position >= this->position()) return;
     flush();
     if (::ftruncate(fd_, off_t(position)) != 0) fail("cannot truncate load file", errno);
     size_ = position;

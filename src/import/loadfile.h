@@ -50,7 +50,8 @@ public:
     std::uint64_t lines() const { return lines_; }
     // Size of the file including what is still buffered.
     std::uint64_t position() const { return size_ + buffer_.size(); }
-    // Cuts the file back to an earlier position (drops the lines after it).
+    // Cuts the file back to an earlier position (drops the lines after it),
+    // also after a failed write closed the file.
     void truncate(std::uint64_t position);
 
 private:

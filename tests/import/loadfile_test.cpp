@@ -1,6 +1,9 @@
 #include "import/loadfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "db_fixture.h"
 #include "platform/codec.h"
@@ -65,6 +68,32 @@ TEST_F(LoadFileWriterTest, OpenFailureCarriesTheOsError) {
     } catch (const std::filesystem::filesystem_error& e) {
         EXPECT_EQ(e.code().value(), ENOENT);
     }
+}
+
+// A write that fails half-way (here: the file-size limit) closes the file; the
+// rollback of the import must still cut off the part that landed.
+TEST_F(LoadFileWriterTest, TruncateAfterAFailedWriteRemovesWhatLanded) {
+    const auto file = dir() / "MSC.CSV";
+    LoadFileWriter w(file);
+    w.line({"kept"});
+    w.flush();
+    const std::uint64_t start = w.position();
+
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = rlim_t(start + 10);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    w.line({std::string(100, 'x')});
+    EXPECT_THROW(w.flush(), std::filesystem::filesystem_error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_FALSE(w.isOpen());
+    ASSERT_GT(std::filesystem::file_size(file), start);
+
+    w.truncate(start);
+    EXPECT_EQ(platform::readFileBytes(file), "kept;\r\n");
 }
 
 // The server must read back exactly what was written, whatever the values hold.
