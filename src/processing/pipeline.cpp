@@ -28,18 +28,25 @@ std::string L(std::initializer_list<std::string_view> lines) {
 
 void Pipeline::gauge(int step) { op_.progress(gaugePercent(step), 100, {}); }
 
-void Pipeline::updateIds(const std::string& set, const std::vector<std::int64_t>& ids) {
+void Pipeline::execChunked(const std::string& head, const std::vector<std::string>& items, std::string_view tail) {
     // The row-wise edits of the walks, applied a few hundred rows at a time.
     constexpr std::size_t chunk = 500;
-    for (std::size_t i = 0; i < ids.size(); i += chunk) {
-        std::string sql = "update work_batch_neu set " + set + " where id in (";
-        for (std::size_t j = i; j < ids.size() && j < i + chunk; ++j) {
+    for (std::size_t i = 0; i < items.size(); i += chunk) {
+        std::string sql = head;
+        for (std::size_t j = i; j < items.size() && j < i + chunk; ++j) {
             if (j > i) sql += ',';
-            sql += n(ids[j]);
+            sql += items[j];
         }
-        sql += ')';
+        sql += tail;
         exec(sql);
     }
+}
+
+void Pipeline::updateIds(const std::string& set, const std::vector<std::int64_t>& ids) {
+    std::vector<std::string> items;
+    items.reserve(ids.size());
+    for (const std::int64_t id : ids) items.push_back(n(id));
+    execChunked("update work_batch_neu set " + set + " where id in (", items, ")");
 }
 
 void Pipeline::run(RunState& state) {
@@ -544,14 +551,10 @@ void Pipeline::partialSamples() {
     // 5. incomplete sets
     const auto sets = readFindings(L({"select * from work_update", " where pruef_id = 520 order by block, kasten desc, flasche"}));
     const auto flagged = incompleteSets(sets);
-    for (std::size_t i = 0; i < flagged.size(); i += 500) {
-        std::string sql = "insert into work_update(block,pruef_id,kasten,checkdata,id) values ";
-        for (std::size_t j = i; j < flagged.size() && j < i + 500; ++j) {
-            if (j > i) sql += ',';
-            sql += "(" + n(flagged[j].farm) + ",540," + q(flagged[j].code) + ",1," + n(flagged[j].id) + ")";
-        }
-        exec(sql);
-    }
+    std::vector<std::string> rows;
+    rows.reserve(flagged.size());
+    for (const PairingFinding& f : flagged) rows.push_back("(" + n(f.farm) + ",540," + q(f.code) + ",1," + n(f.id) + ")");
+    execChunked("insert into work_update(block,pruef_id,kasten,checkdata,id) values ", rows, "");
 
     // 6. apply, then spread 10 over the block
     exec(L({"update work_batch_neu a, work_update b", " set a.status_betr=10",

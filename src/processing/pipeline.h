@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "db/connection.h"
 #include "foundation/operator.h"
@@ -89,6 +91,8 @@ private:
 
     void gauge(int step);
     std::uint64_t exec(const std::string& sql) { return db_.execute(sql); }
+    // head, then the items comma-separated, then tail; several statements for many items.
+    void execChunked(const std::string& head, const std::vector<std::string>& items, std::string_view tail);
     void updateIds(const std::string& set, const std::vector<std::int64_t>& ids);
 
     db::Connection& db_;
