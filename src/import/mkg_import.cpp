@@ -19,6 +19,7 @@
 #include "foundation/text.h"
 #include "import/adis.h"
 #include "import/farm_records.h"
+#include "import/files.h"
 #include "import/loadfile.h"
 #include "platform/codec.h"
 #include "platform/ioerror.h"
@@ -39,10 +40,7 @@ std::string mkgClosingMessage(int farms, int directExports) {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// File operations that never lose a file: the target is complete and on disk
-// before the source goes away; a failure leaves the source where it was.
-
+// The bytes of a file, with the IOResult numbers of a failed open or read.
 struct ReadResult {
     std::string bytes;
     int openError = 0;  // IOResult numbers, 0 = fine
@@ -69,62 +67,6 @@ ReadResult readAll(const fs::path& file) {
     }
     ::close(fd);
     return r;
-}
-
-std::error_code writeAllSynced(const fs::path& file, std::string_view bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return {errno, std::generic_category()};
-    std::size_t done = 0;
-    int err = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        done += std::size_t(n);
-    }
-    if (!err && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    return err ? std::error_code(err, std::generic_category()) : std::error_code();
-}
-
-// Copies through a temporary name in the target folder, then renames it into place.
-std::error_code copySafely(const fs::path& from, const fs::path& to) {
-    const ReadResult r = readAll(from);
-    if (r.openError || r.readError) return {ENOENT, std::generic_category()};
-    const fs::path part = to.parent_path() / ("." + to.filename().string() + ".part");
-    if (auto ec = writeAllSynced(part, r.bytes)) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        return ec;
-    }
-    std::error_code ec;
-    fs::rename(part, to, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-    }
-    return ec;
-}
-
-enum class MoveOutcome { Moved, NotCopied, SourceKept };
-
-// Moves a file; an existing target is replaced.
-MoveOutcome moveFile(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec) return MoveOutcome::Moved;
-    if (ec != std::errc::cross_device_link) return MoveOutcome::NotCopied;
-    if (copySafely(from, to)) return MoveOutcome::NotCopied;
-    if (!fs::remove(from, ec) || ec) {
-        // Two copies would be read twice: take the new one back.
-        std::error_code ignored;
-        fs::remove(to, ignored);
-        return MoveOutcome::SourceKept;
-    }
-    return MoveOutcome::Moved;
 }
 
 std::string today(const foundation::Context& ctx) {
@@ -338,7 +280,7 @@ private:
                     out += line;
                     out += "\r\n";
                 }
-                if (const auto wec = writeAllSynced(tempFile, out)) {
+                if (const auto wec = writeFileSynced(tempFile, out)) {
                     std::error_code ignored;
                     fs::remove(tempFile, ignored);
                     message("Fehler=" + std::to_string(platform::ioResult(wec, tempFile)) +
@@ -353,13 +295,13 @@ private:
                     fs::remove(tempFile, ignored);
                 }
             };
-            if (copySafely(source, qob / exportName)) {
+            if (copyFileSafely(source, qob / exportName)) {
                 ctx_.log.write(0, 130, 0, label(file), logDataPath(), exportName,
                                temp ? mkg_text::TempExportCopyFailed : mkg_text::ExportCopyFailed);
                 dropTemp();
                 continue;  // nothing went out: the file is read as usual
             }
-            const bool archived = !copySafely(source, qobArchive / exportName);
+            const bool archived = !copyFileSafely(source, qobArchive / exportName);
             if (!archived)
                 ctx_.log.write(0, 130, 0, label(file), logDataPath(), exportName,
                                temp ? mkg_text::TempExportArchiveFailed : mkg_text::ExportArchiveFailed);

@@ -11,6 +11,7 @@
 #include "db/connection.h"
 #include "foundation/directories.h"
 #include "foundation/text.h"
+#include "import/files.h"
 #include "import/loadfile.h"
 #include "platform/codec.h"
 #include "platform/ioerror.h"
@@ -336,19 +337,6 @@ std::string stamp(std::chrono::system_clock::time_point t, const char* format) {
 
 }  // namespace
 
-std::error_code moveFile(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::remove(to, ec);
-    ec.clear();
-    fs::rename(from, to, ec);
-    if (ec != std::errc::cross_device_link) return ec;
-    ec.clear();
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) return ec;
-    fs::remove(from, ec);
-    return ec;
-}
-
 std::string firstLine(std::string_view bytes) {
     const auto lf = bytes.find('\n');
     std::string_view l = bytes.substr(0, lf);
@@ -433,7 +421,7 @@ private:
                 const std::string name = stem + ".msc";
                 const std::string from = logPathOf(file.parent_path());
                 const std::string fileName = file.filename().string();
-                if (moveFile(file, work_ / name)) {
+                if (moveFile(file, work_ / name) != MoveOutcome::Moved) {
                     ctx_.log.write(0, 110, 0, name + " ", from, fileName, " rename MSC");
                 } else {
                     ctx_.log.write(1, 110, 0, name + " ", from, fileName, "");
@@ -505,7 +493,7 @@ private:
             progressCounters();
             ctx_.log.write(1, 140, 0, label, content.batch, std::to_string(records), "");
             const fs::path target = archive_ / fileName;
-            if (moveFile(file, target))
+            if (moveFile(file, target) != MoveOutcome::Moved)
                 ctx_.log.write(0, 110, 0, label, logPathOf(target), logPathOf(file),
                                " Kopieren ins Archiv fehlgeschlagen ");
         }
@@ -534,14 +522,8 @@ private:
     }
 
     void reject(const fs::path& file, const std::string& label) {
-        std::error_code ec;
-        fs::copy_file(file, rejected_ / file.filename(), fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            ctx_.log.write(0, 120, 0, label, "MSC ", "ungültiges MSC-Format ", " Kopie ins Fehlerarchiv");
-            return;
-        }
-        fs::remove(file, ec);
-        ctx_.log.write(0, 120, 0, label, "MSC ", "ungültiges MSC-Format ", "");
+        const bool moved = moveFile(file, rejected_ / file.filename()) == MoveOutcome::Moved;
+        ctx_.log.write(0, 120, 0, label, "MSC ", "ungültiges MSC-Format ", moved ? "" : " Kopie ins Fehlerarchiv");
     }
 
     void writeRecord(LoadFileWriter& out, const MscRecord& r, const MscFileContent& f, std::int64_t block,

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -118,8 +117,6 @@ std::string analysisDate(std::string_view raw);           // "07.03.24" -> "2024
 }  // namespace msc
 
 // File helpers of the imports.
-// Moves a file, replacing an existing target; across file systems by copy and delete.
-std::error_code moveFile(const std::filesystem::path& from, const std::filesystem::path& to);
 // The first line of a file's bytes, without its line end.
 std::string firstLine(std::string_view bytes);
 // Input files of an analyser directory: the source-file rule, except that "*.*" takes every file.
