@@ -95,6 +95,7 @@ std::vector<PairingFinding> incompleteSets(const std::vector<PairingFinding>& f)
                 }
             }
         } else if (code == "O") {
+            // Also after a "T": the walk goes on, so later farms are examined too.
             remembered = cur.farm;
             if (!next || (next->code != "N" && next->code != "T")) flagged.push_back(cur);
         }

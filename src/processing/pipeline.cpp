@@ -109,6 +109,7 @@ void Pipeline::partA(RunState& state) {
 }
 
 void Pipeline::farmCodes() {
+    // schema is a reserved word for the server; the table needs quoting.
     exec("update work_betriebe set status=40, fcode=240 where edvnr>=0 and status=0");
     exec(L({"update work_betriebe a, `schema` s, methode m,intervall i,frequenz f",
             " set a.status=0, a.fcode=0",
@@ -323,6 +324,7 @@ void Pipeline::mixedBatches() {
 }
 
 void Pipeline::mixedCrates(const std::string& level) {
+    // min(block), as for the mixed batches: the same finding on every server.
     exec(L({"insert into work_update(block,pruef_id,kasten)", " (select min(a.block), 320 as pruef_id, a.kasten",
             " from work_mkg a where a.updkz<=" + q(level) + " and a.status<=30 and a.status<>19",
             " group by a.kasten having min(a.status) <> max(a.status))"}));

@@ -26,6 +26,7 @@ RebuildOutcome Rebuild::request(foundation::Context& ctx) {
         overview_.setVisible(false);
         overview_.setLabel(kNoDataText);
         ctx.db.execute("delete from work_batch_neu where block >= 0\n or blockmsc >= 0 ");
+        // The grid must not keep showing the lines just deleted.
         overview_.open("select * from work_batch_neu where block>=0");
         return out;
     }
