@@ -469,29 +469,35 @@ private:
                 continue;
             }
             int records = 0;
-            for (const MscRecord& r : content.records) {
-                ++records;
-                ++result_.counters.records;
-                if (r.rejected) {
-                    ++result_.counters.rejected;
-                    continue;
+            const std::uint64_t mscStart = msc.position(), extraStart = extra.position();
+            try {
+                for (const MscRecord& r : content.records) {
+                    ++records;
+                    ++result_.counters.records;
+                    if (r.rejected) {
+                        ++result_.counters.rejected;
+                        continue;
+                    }
+                    ++lfdNr;
+                    writeRecord(msc, r, content, block, lfdNr, fs::path(fileName).stem().string(), importTime);
+                    ++result_.counters.written;
+                    if (r.fixedOnly) continue;
+                    for (const MscExtra& x : r.extras) {
+                        writeExtra(extra, x, content.batch, r);
+                        ++result_.counters.extras;
+                    }
                 }
-                ++lfdNr;
-                writeRecord(msc, r, content, block, lfdNr, fs::path(fileName).stem().string(), importTime);
-                ++result_.counters.written;
-                if (r.fixedOnly) continue;
-                for (const MscExtra& x : r.extras) {
-                    writeExtra(extra, x, content.batch, r);
-                    ++result_.counters.extras;
-                }
+                // The lines of a file reach the disk before the file leaves "\work".
+                msc.flush();
+                extra.flush();
+                done += content.fieldsRead * msc::kFieldWidth;
+                gauge(total ? int(std::min<std::uintmax_t>(100, done * 100 / total)) : 100);
+                progressCounters();
+                ctx_.log.write(1, 140, 0, label, content.batch, std::to_string(records), "");
+            } catch (...) {
+                rollBack(msc, mscStart, extra, extraStart, block);
+                throw;
             }
-            // The lines of a file reach the disk before the file leaves "\work".
-            msc.flush();
-            extra.flush();
-            done += content.fieldsRead * msc::kFieldWidth;
-            gauge(total ? int(std::min<std::uintmax_t>(100, done * 100 / total)) : 100);
-            progressCounters();
-            ctx_.log.write(1, 140, 0, label, content.batch, std::to_string(records), "");
             const fs::path target = archive_ / fileName;
             if (moveFile(file, target) != MoveOutcome::Moved)
                 ctx_.log.write(0, 110, 0, label, logPathOf(target), logPathOf(file),
@@ -504,6 +510,23 @@ private:
         progressCounters();
         if (!ctx_.unattended && !files.empty())
             ctx_.op.message(std::to_string(files.size()) + " Batches eingelesen");
+    }
+
+    // Nothing of a file whose reading failed is kept: it stays in "\work" and is
+    // read again; the blocks of the files already written are not handed out again.
+    void rollBack(LoadFileWriter& msc, std::uint64_t mscStart, LoadFileWriter& extra, std::uint64_t extraStart,
+                  std::int64_t block) {
+        for (auto [writer, start] : {std::pair{&msc, mscStart}, std::pair{&extra, extraStart}}) {
+            try {
+                writer->truncate(start);
+                writer->close();
+            } catch (...) {
+            }
+        }
+        try {
+            ctx_.db.execute("update konst set BlockNr=" + db::n(block - 1));
+        } catch (...) {
+        }
     }
 
     bool readWorkFile(const fs::path& file, std::string& bytes) {

@@ -250,5 +250,34 @@ TEST_F(MscImportTest, LoadFilesAreAppendedTo) {
     EXPECT_EQ(lines[0][0], "left");
 }
 
+// A failure while a file is read keeps nothing of that file: its lines leave
+// the load files, it stays in "\work", and the blocks already used stay taken.
+TEST_F(MscImportTest, FailureWhileReadingKeepsNothingOfThatFile) {
+    struct FailingProgress : MscProgress {
+        int calls = 0;
+        void counters(const MscCounters&) override {
+            if (++calls == 3) throw std::runtime_error("stopped");  // after the second file's lines
+        }
+    } progress;
+    const auto src = source(2, "msc");
+    writeFile(src / "A.TXT", batchFile("5"));
+    writeFile(src / "B.TXT", batchFile("6"));
+    ctx().unattended = true;
+    MscImportOptions o;
+    const auto cols = LoadColumns::read(conn());
+    o.mscColumns = cols.msc;
+    o.extraColumns = cols.mscExtra;
+    o.progress = &progress;
+    EXPECT_THROW(runMscImport(ctx(), 2, o), std::runtime_error);
+
+    const auto msc = loadLines(load() / "MSC.CSV");
+    ASSERT_EQ(msc.size(), 2u);
+    EXPECT_EQ(column(msc[1], "BATCH"), "5");
+    EXPECT_EQ(loadLines(load() / "MSCZU.CSV").size(), 2u);
+    EXPECT_TRUE(fs::exists(data() / "archiv" / "20240308000002.msc"));
+    EXPECT_TRUE(fs::exists(work() / "20240308000003.msc"));
+    EXPECT_EQ(number("select BlockNr from konst"), 4);
+}
+
 }  // namespace
 }  // namespace palvorin::import
