@@ -242,7 +242,13 @@ StartResult Startup::firstActivation(StartupView& view) {
 }
 
 void Startup::loginAutomatic() {
-    loginCore_->attemptImportUser(login_);
+    try {
+        loginCore_->attemptImportUser(login_);
+    } catch (const db::DbError& e) {
+        // Nobody is there to retry: the run ends with the server's reason.
+        op_.message(e.what(), MessageKind::Error);
+        throw Terminate(exit_code::LoginRefused);
+    }
     switch (login_.code) {
     case login_code::Success:
     case login_code::Reclaimed: return;

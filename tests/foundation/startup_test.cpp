@@ -181,6 +181,24 @@ TEST_F(StartupTest, UnattendedRunStopsWhileAWriterIsLoggedIn) {
     EXPECT_FALSE(lockFile());
 }
 
+TEST_F(StartupTest, UnattendedLoginThatTheServerRefusesEndsWithTheLoginStatus) {
+    // The default data holds the row of user 99, so the login marks it.
+    conn().execute("create trigger user_db_locked before update on user_db for each row "
+                   "signal sqlstate '45000' set message_text = 'user_db gesperrt'");
+    ScriptedOperator op;
+    FakeView view;
+    Startup s(env({"-i"}), op);
+    bool ran = false;
+    s.hooks.runImport = [&](Context&) { return ran = true; };
+    op.expectMessage("user_db gesperrt");
+    const auto r = s.activate(view);
+    EXPECT_EQ(r.state, StartState::Terminate);
+    EXPECT_EQ(r.exitCode, exit_code::LoginRefused);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(mark(99), "N");
+    EXPECT_FALSE(lockFile());
+}
+
 TEST_F(StartupTest, WriterHousekeepingRunsReaderLeavesTablesAlone) {
     conn().execute("update konst set ImportNr=5, BlockNr=6");
     conn().execute("insert into work_mkg(Block,KASTEN,FLNR) values(6,\"1\",1)");
