@@ -205,7 +205,6 @@ StartResult Startup::firstActivation(StartupView& view) {
 
     if (login_.code > 90 || login_.userName.empty()) throw Terminate(exit_code::Ok);
     activated_ = true;
-    loggedIn_ = true;
 
     context_.emplace(Context{.db = main_,
                              .op = op_,
@@ -342,8 +341,8 @@ int Startup::runAutomatic() {
 void Startup::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    if (loginCore_ && loggedIn_) {
-        loggedIn_ = false;
+    // Logged in once the first activation got past the login.
+    if (activated_) {
         try {
             const std::string msg = loginCore_->release(login_);
             if (!msg.empty()) op_.message(msg, MessageKind::Error);

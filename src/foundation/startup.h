@@ -167,7 +167,6 @@ private:
     bool rightKnown_ = false;
     std::optional<Context> context_;
     bool activated_ = false;
-    bool loggedIn_ = false;   // release the login at shutdown
     bool shutDown_ = false;
     int connectAttempts_ = 0;
     std::string programPath_;
