@@ -64,12 +64,8 @@ int main(int argc, char** argv) {
                                  ? opt["password-file"]
                                  : (control.parent_path() / (user + "-passwort.txt")).string();
 
-    db::ConnectParams p;
-    p.host = cf.config.host == "localhost" ? "127.0.0.1" : cf.config.host;
-    p.port = cf.config.port;
-    p.user = cf.config.user;
-    p.password = cf.config.password;
-    p.database = opt.count("database") ? opt["database"] : foundation::kDatabaseName;
+    const db::ConnectParams p =
+        foundation::serverConnectParams(cf.config, opt.count("database") ? opt["database"] : foundation::kDatabaseName);
     try {
         db::Connection conn;
         conn.open(p);

@@ -41,6 +41,16 @@ std::optional<unsigned> portOfLine(const std::string& line) {
     return port;
 }
 
+db::ConnectParams serverConnectParams(const ServerConfig& server, const std::string& database) {
+    db::ConnectParams p;
+    p.host = server.host == "localhost" ? "127.0.0.1" : server.host;
+    p.port = server.port;
+    p.user = server.user;
+    p.password = server.password;
+    p.database = database;
+    return p;
+}
+
 ControlFileResult readControlFile(const std::filesystem::path& programDir) {
     return readControlFileAt(programDir / kControlFileName);
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "db/connection.h"
+
 namespace palvorin::foundation {
 
 constexpr const char* kControlFileName = "mysqllab.ini";
@@ -22,6 +24,11 @@ struct ControlFileResult {
     std::string error;  // the start-up message; empty on success
     bool ok() const { return error.empty(); }
 };
+
+// Connection values for one database of the server the control file names.
+// "localhost" would mean the local socket to the client library; the station
+// always speaks TCP to the host the control file names.
+db::ConnectParams serverConnectParams(const ServerConfig& server, const std::string& database);
 
 // Reads programDir/mysqllab.ini (cp1252, CR LF or LF). programDir is shown
 // in the missing-file message as given.

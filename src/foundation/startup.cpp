@@ -77,14 +77,7 @@ bool Startup::create(std::string_view dateFormat) {
 }
 
 db::ConnectParams Startup::connectParams(const std::string& database) const {
-    db::ConnectParams p;
-    // "localhost" would mean the local socket to the client library; the
-    // station always speaks TCP to the host the control file names.
-    p.host = server_.host == "localhost" ? "127.0.0.1" : server_.host;
-    p.port = server_.port;
-    p.user = server_.user;
-    p.password = server_.password;
-    p.database = database;
+    db::ConnectParams p = serverConnectParams(server_, database);
     p.unixSocket = env_.unixSocket;
     return p;
 }
