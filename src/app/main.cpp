@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/wiring.h"
+#include "foundation/cmdline.h"
 #include "foundation/startup.h"
 #include "foundation/unattended_operator.h"
 #include "platform/instance_lock.h"
@@ -27,17 +28,6 @@ std::filesystem::path executablePath(const char* argv0) {
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) p = std::filesystem::absolute(argv0, ec);
     return p;
-}
-
-bool unattendedSwitch(const std::vector<std::string>& args) {
-    for (std::size_t i = 0; i < args.size() && i < 10; ++i) {
-        const auto& a = args[i];
-        if (a.size() >= 2 && a[0] == '-') {
-            const char c = char(std::tolower(static_cast<unsigned char>(a[1])));
-            if (c == 'i' || c == 'e' || c == 'v') return true;
-        }
-    }
-    return false;
 }
 
 // The unattended run has nobody to ask.
@@ -91,7 +81,7 @@ int main(int argc, char** argv) {
     foundation::StartupEnv env;
     env.programDir = foundation::programDirectory(executablePath(argv[0]));
     env.args = args;
-    const bool unattended = unattendedSwitch(args);
+    const bool unattended = foundation::commandLineSwitches(args).unattended();
 
     // One station per machine and user; a second start ends at once, silently.
     platform::InstanceLock lock("PALVORIN");

@@ -22,27 +22,30 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
     return parseCommandLine(args, defaultUserDir());
 }
 
+CommandLine commandLineSwitches(const std::vector<std::string>& args) {
+    CommandLine cl;
+    const std::size_t count = std::min<std::size_t>(args.size(), 10);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& a = args[i];
+        if (!a.starts_with('-') || a.size() < 2) continue;
+        switch (std::tolower(static_cast<unsigned char>(a[1]))) {
+        case 'a': cl.visibleScripts = true; break;
+        case 'e': cl.exportMode = true; break;
+        case 'i': cl.importMode = true; break;
+        case 't': cl.timings = true; break;
+        case 'v': cl.importExport = true; break;
+        default: break;
+        }
+    }
+    return cl;
+}
+
 CommandLineResult parseCommandLine(const std::vector<std::string>& args, const std::string& defaultDir) {
     CommandLineResult result;
     CommandLine& cl = result.line;
-    const std::size_t count = std::min<std::size_t>(args.size(), 10);
+    cl = commandLineSwitches(args);
     std::string dir = defaultDir;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string& a = args[i];
-        if (a.starts_with('-')) {
-            if (a.size() < 2) continue;
-            switch (std::tolower(static_cast<unsigned char>(a[1]))) {
-            case 'a': cl.visibleScripts = true; break;
-            case 'e': cl.exportMode = true; break;
-            case 'i': cl.importMode = true; break;
-            case 't': cl.timings = true; break;
-            case 'v': cl.importExport = true; break;
-            default: break;
-            }
-        } else if (i == 0 && count > 1) {
-            dir = args[1];
-        }
-    }
+    if (args.size() > 1 && !args[0].starts_with('-')) dir = args[1];
     std::error_code ec;
     if (!std::filesystem::is_directory(platform::localPath(dir), ec)) {
         result.error = "Angegebenes Verzeichnis " + dir + " existiert nicht";

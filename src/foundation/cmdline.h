@@ -32,6 +32,10 @@ struct CommandLineResult {
 CommandLineResult parseCommandLine(const std::vector<std::string>& args);
 CommandLineResult parseCommandLine(const std::vector<std::string>& args, const std::string& defaultDir);
 
+// The switches alone, without the user directory and its check (the
+// program decides with them before the start-up runs).
+CommandLine commandLineSwitches(const std::vector<std::string>& args);
+
 // $HOME, else the password database's home of this user, else "/".
 std::string defaultUserDir();
 
