@@ -38,7 +38,22 @@ constexpr CommandRule kRules[] = {
     {"BitBtn28Click", B, false},
 };
 
+constexpr std::string_view kRestrictedMenus[] = {
+    "VerzeichnisClickMain",   "OptionenClickMain",      "ParameterErfassung1Click",
+    "UserClickMain",          "FilterRegeln1Click",     "LschenvonGrupppen1Click",
+    "TiereClick",             "MSCeinlesenClick",       "StallbucheinlesenClick",
+    "StammdateneinlesenClick", "StammdatenADISFormateinlesenClick", "ImportParameterOptionen1Click",
+    "DatenreorgClick",        "Anmelden1Click"};
+
 }  // namespace
+
+bool menuAllowed(std::string_view handler, bool restrictedMenus, bool userMaintenance) {
+    if (handler == "UserClickMain" && !userMaintenance) return false;
+    if (!restrictedMenus) return true;
+    for (const auto r : kRestrictedMenus)
+        if (r == handler) return false;
+    return true;
+}
 
 std::optional<CommandRule> commandRule(std::string_view handler) {
     for (const auto& r : kRules)

@@ -29,6 +29,12 @@ std::optional<CommandRule> commandRule(std::string_view handler);
 // nothing.
 bool commandAllowed(Operator& op, std::string_view handler, Page active, AccessRight right);
 
+// Whether the login leaves a menu command usable: main-user mode, readers
+// and low disk space (restrictedMenus) disable settings, group deletion,
+// import, data reorganisation and follow-up registration; the user
+// maintenance needs Zugang_benutzer "J".
+bool menuAllowed(std::string_view handler, bool restrictedMenus, bool userMaintenance);
+
 // Hints of the quick-filter buttons F1..F4 and the reset button, from the
 // filter rows 91..94 (Beschreib); a missing row keeps the default hint.
 std::array<std::string, 5> quickFilterHints(db::Connection& conn);

@@ -76,14 +76,6 @@ const ToolEntry kToolStrip[] = {
 const char* const kQuickFilterHandlers[5] = {"SpeedButton3Click", "SpeedButton5Click", "SpeedButton6Click",
                                              "SpeedButton7Click", "SpeedButton8Click"};
 
-// Menu items the login's restrictions disable: settings, group deletion,
-// import, data reorganisation, follow-up registration.
-const char* const kRestrictedMenus[] = {
-    "VerzeichnisClickMain", "OptionenClickMain", "ParameterErfassung1Click", "UserClickMain",
-    "FilterRegeln1Click",   "LschenvonGrupppen1Click", "TiereClick", "MSCeinlesenClick",
-    "StallbucheinlesenClick", "StammdateneinlesenClick", "StammdatenADISFormateinlesenClick",
-    "ImportParameterOptionen1Click", "DatenreorgClick", "Anmelden1Click"};
-
 QIcon pictureIcon(const char* picture, QStyle* style) {
     const QString p = QString::fromLatin1(picture);
     if (p == "all") return style->standardIcon(QStyle::SP_FileDialogListView);
@@ -485,12 +477,7 @@ void THauptForm::updateControls() {
     const bool reader = right_ != foundation::AccessRight::Write;
     for (const auto& b : bound_) {
         const std::string h = b.handler.toStdString();
-        bool enabled = hasHandler(b.handler);
-        if (restrictedMenus_) {
-            for (const char* r : kRestrictedMenus)
-                if (h == r) enabled = false;
-        }
-        if (h == "UserClickMain" && !userMaintenance_) enabled = false;
+        const bool enabled = hasHandler(b.handler) && foundation::menuAllowed(h, restrictedMenus_, userMaintenance_);
         if (b.action) b.action->setEnabled(enabled);
         if (!b.button) continue;
         const auto rule = foundation::commandRule(h);

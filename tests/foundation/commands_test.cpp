@@ -28,6 +28,27 @@ TEST(CommandGate, WrongTabOrReaderGetsFunktionNichtErlaubt) {
     }
 }
 
+TEST(MenuRule, RestrictedLoginDisablesTheChangingMenusAndUserMaintenanceNeedsItsRight) {
+    struct Case {
+        const char* handler;
+        bool restricted;
+        bool maintenance;
+        bool allowed;
+    } cases[] = {
+        {"TiereClick", false, false, true},
+        {"TiereClick", true, false, false},
+        {"DatenreorgClick", true, true, false},
+        {"Anmelden1Click", true, true, false},
+        {"bersicht1Click", true, false, true},
+        {"SuchBtnClick", true, false, true},
+        {"UserClickMain", false, false, false},
+        {"UserClickMain", false, true, true},
+        {"UserClickMain", true, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(menuAllowed(c.handler, c.restricted, c.maintenance), c.allowed) << c.handler;
+}
+
 class QuickFilterTest : public test::DbTest {};
 
 TEST_F(QuickFilterTest, HintsFromTheFilterRows) {
