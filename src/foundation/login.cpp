@@ -1,7 +1,5 @@
 #include "foundation/login.h"
 
-#include <ctime>
-
 #include "db/literal.h"
 #include "foundation/lockfile.h"
 #include "foundation/operator.h"
@@ -43,13 +41,7 @@ struct Stamp {
     std::string date, time;
 };
 Stamp stampOf(std::chrono::system_clock::time_point t) {
-    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    char d[16], h[16];
-    std::strftime(d, sizeof d, "%Y-%m-%d", &tm);
-    std::strftime(h, sizeof h, "%H:%M:%S", &tm);
-    return {d, h};
+    return {localTimeText(t, "%Y-%m-%d"), localTimeText(t, "%H:%M:%S")};
 }
 
 // "\\server\share\" of a user directory on the network, else "".

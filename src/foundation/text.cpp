@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <ctime>
 
 #include "foundation/operator.h"
 
@@ -111,6 +112,15 @@ std::string padLeft(std::size_t n, std::string_view text) {
 
 std::string zeroPad(std::size_t n, std::string_view text) { return zeroPadImpl(n, text, '?'); }
 std::string zeroPadMeasured(std::size_t n, std::string_view text) { return zeroPadImpl(n, text, '0'); }
+
+std::string localTimeText(std::chrono::system_clock::time_point t, const char* format) {
+    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    char buf[64];
+    const std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
+    return std::string(buf, n);
+}
 
 bool notANumber(std::string_view text, Operator* showMessageTo) {
     if (text.empty()) return false;

@@ -2,6 +2,7 @@
 // Small text helpers shared by the imports and exports. All take and return
 // UTF-8; lengths count characters (code points), not bytes, because the
 // files they end up in hold one byte per character.
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ std::string padLeft(std::size_t n, std::string_view text);
 // "-" if there is one. Empty text: n "?" (zeroPad) or n "0" (measured values).
 std::string zeroPad(std::size_t n, std::string_view text);
 std::string zeroPadMeasured(std::size_t n, std::string_view text);
+
+// The workstation's local time of t, formatted by strftime (dates and
+// times of rows, stamps of log lines).
+std::string localTimeText(std::chrono::system_clock::time_point t, const char* format);
 
 // True when a non-empty text is not a whole 64-bit number (optional "-" or
 // "+", digits only). With an operator a failing text shows "Kein numerischer Wert".

@@ -1,8 +1,8 @@
 #include "foundation/unattended_operator.h"
 
 #include <chrono>
-#include <ctime>
 
+#include "foundation/text.h"
 #include "platform/codec.h"
 
 namespace palvorin::foundation {
@@ -74,13 +74,8 @@ std::optional<std::filesystem::path> UnattendedOperator::chooseFile(std::string_
 
 std::function<void(const std::string&)> runLogSink(const std::filesystem::path& file) {
     return [file](const std::string& line) {
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%d.%m.%Y %H:%M:%S ", &tm);
         platform::TextWriter out(file, platform::TextWriter::Mode::Append);
-        out.writeLine(stamp + line);
+        out.writeLine(localTimeText(std::chrono::system_clock::now(), "%d.%m.%Y %H:%M:%S ") + line);
         out.close();
     };
 }

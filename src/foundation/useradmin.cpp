@@ -1,12 +1,11 @@
 #include "foundation/useradmin.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "db/literal.h"
-#include "foundation/logexport.h"
 #include "foundation/login.h"
 #include "foundation/password.h"
+#include "foundation/text.h"
 
 namespace palvorin::foundation {
 
@@ -18,9 +17,7 @@ int createWriterAccount(db::Connection& conn, const std::string& user, const std
     int nr = int(std::stoll(conn.scalar("select coalesce(max(Usernr),0)+1 from user_db where Usernr<>" +
                                         db::n(kImportUserNr))));
     if (nr == kImportUserNr) ++nr;
-    const LocalDate d = localDate(now);
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", d.year, d.month, d.day);
+    const std::string date = localTimeText(now, "%Y-%m-%d");
     conn.execute("insert into user_db(Host,User,Password,Usernr,inuseTRA,inuseERF,AllowTRA,AllowERF,erzeugt,"
                  "Zugang_benutzer) values(\"%\"," +
                  db::q(user) + "," + db::q(hashPassword(password)) + "," + db::n(nr) +
