@@ -90,7 +90,6 @@ FarmRow& FarmRow::block(std::int64_t b) {
     if (!edvnrSet_) row_.number("EDVNR", static_cast<double>(b));
     return *this;
 }
-FarmRow& FarmRow::ae(std::string_view v) { row_.text("AE", v); return *this; }
 FarmRow& FarmRow::edvnr(std::int64_t v) {
     row_.number("EDVNR", static_cast<double>(v));
     edvnrSet_ = true;
@@ -117,7 +116,6 @@ FarmRow& FarmRow::dateConfirmed(std::string_view prdok) { row_.text("PRDOK", prd
 FarmRow& FarmRow::crateType(int batchart) { row_.number("batchart", batchart); return *this; }
 FarmRow& FarmRow::partial(std::string_view prkna) { row_.text("PRKNA", prkna); return *this; }
 FarmRow& FarmRow::separateTags(std::string_view v) { row_.text("ausg_gmlp", v); return *this; }
-FarmRow& FarmRow::sender(std::string_view sn) { row_.text("SN", sn); return *this; }
 std::uint64_t FarmRow::write() { return row_.write(); }
 
 // ---- work_mkg ----
@@ -150,7 +148,6 @@ SampleRow& SampleRow::prolion(std::string_view v) { row_.text("Prolion", v); ret
 SampleRow& SampleRow::mark(std::string_view v) { row_.text("PRKZ", v); return *this; }
 SampleRow& SampleRow::status(int s) { row_.number("Status", s); return *this; }
 SampleRow& SampleRow::updkz(std::string_view v) { row_.text("UpdKz", v); return *this; }
-SampleRow& SampleRow::mka(double kg) { row_.number("MKA", kg); return *this; }
 std::uint64_t SampleRow::write() { return row_.write(); }
 
 // ---- work_msc ----
@@ -197,11 +194,6 @@ MasterRow::MasterRow(db::Connection& db, std::int64_t edvnr) : row_(db, "stamm_a
     row_.text("AE", "01");
     row_.text("LPMDAT", "1900-01-01");
     row_.text("AusBetr", "");
-}
-MasterRow& MasterRow::farmNo(std::string_view bs, std::string_view ae) {
-    row_.text("BS", bs);
-    row_.text("AE", ae);
-    return *this;
 }
 MasterRow& MasterRow::name(std::string_view v) { row_.text("KURZBEZ", v); return *this; }
 MasterRow& MasterRow::lastTest(std::string_view v) { row_.text("LPMDAT", v); return *this; }

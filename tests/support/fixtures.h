@@ -53,7 +53,6 @@ class FarmRow {
 public:
     FarmRow(db::Connection& db, std::string_view betrieb);
     FarmRow& block(std::int64_t b);
-    FarmRow& ae(std::string_view v);
     FarmRow& edvnr(std::int64_t v);      // default: the block number
     FarmRow& name(std::string_view v);
     FarmRow& status(int s, int fcode = 0);
@@ -63,7 +62,6 @@ public:
     FarmRow& crateType(int batchart);
     FarmRow& partial(std::string_view prkna);
     FarmRow& separateTags(std::string_view ausgGmlp);  // ausg_gmlp ("F" = duplicates count)
-    FarmRow& sender(std::string_view sn);
     std::uint64_t write();
 
 private:
@@ -85,7 +83,6 @@ public:
     SampleRow& mark(std::string_view prkz);           // PRKZ
     SampleRow& status(int s);
     SampleRow& updkz(std::string_view v);
-    SampleRow& mka(double kg);
     std::uint64_t write();  // LfdNr
 
 private:
@@ -114,7 +111,6 @@ private:
 class MasterRow {
 public:
     MasterRow(db::Connection& db, std::int64_t edvnr);
-    MasterRow& farmNo(std::string_view bs, std::string_view ae = "01");
     MasterRow& name(std::string_view v);
     MasterRow& lastTest(std::string_view yyyy_mm_dd);  // LPMDAT
     MasterRow& exclusion(std::string_view ausBetr);
