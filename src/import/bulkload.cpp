@@ -103,9 +103,9 @@ int BulkLoader::keep(LoadKind kind) {
     std::snprintf(name, sizeof name, "%s%03lld.CSV", std::string(info.keptPrefix).c_str(),
                   static_cast<long long>(number));
     const fs::path target = loadDir_ / name;
+    // The rename replaces an older file of the same number in one step; removing
+    // it first would lose it whenever the rename then fails.
     std::error_code ec;
-    fs::remove(target, ec);
-    ec.clear();
     fs::rename(path(kind), target, ec);
     if (ec) throw LoadFileError(std::string(info.renameError));
     conn_.execute("delete from ladekontrolle where Datei=" + db::q(info.file));
