@@ -1,8 +1,5 @@
 #include "gendata/adis_writer.h"
 
-#include <fstream>
-#include <stdexcept>
-
 #include "db/literal.h"
 #include "foundation/text.h"
 #include "platform/codec.h"
@@ -196,10 +193,7 @@ std::vector<std::filesystem::path> writeSampleFiles(const Delivery& d, const std
     std::filesystem::create_directories(dir);
     for (const auto& file : d.files) {
         const auto p = dir / file.name;
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        const std::string bytes = adisBytes(d, file);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out) throw std::runtime_error("cannot write " + p.string());
+        platform::writeTextFile(p, adisLines(d, file));
         paths.push_back(p);
     }
     return paths;

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <stdexcept>
+
+#include "platform/codec.h"
 
 namespace palvorin::gendata {
 
@@ -111,9 +112,7 @@ std::vector<std::filesystem::path> writeAnalyserFiles(const Delivery& delivery, 
     std::vector<std::filesystem::path> paths;
     for (const auto& b : analyserBatches(delivery, options)) {
         const auto p = dir / b.fileName;
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out << analyserLine(b, date) << "\r\n";
-        if (!out) throw std::runtime_error("cannot write " + p.string());
+        platform::writeTextFile(p, {analyserLine(b, date)});
         paths.push_back(p);
     }
     return paths;
