@@ -68,9 +68,17 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     throw std::filesystem::filesystem_error(what, file, std::error_code(err, std::generic_category()));
 }
 
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string cp1252ToUtf8(std::string_view bytes) {
+    // Most fields of the files are plain ASCII, which both encodings share.
+    if (isAscii(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes) appendUtf8(out, toCodePoint(static_cast<unsigned char>(c)));
@@ -78,6 +86,7 @@ std::string cp1252ToUtf8(std::string_view bytes) {
 }
 
 std::string utf8ToCp1252(std::string_view text) {
+    if (isAscii(text)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) out += char(toByte(nextCodePoint(text, i)));
