@@ -11,20 +11,6 @@ namespace palvorin::import::adis {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool allDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -120,7 +106,7 @@ std::string_view itemValue(std::string_view valueLine, const Layout& layout, std
 
 Dictionary::Dictionary(std::vector<DictionaryRow> rows, std::vector<FieldType> fields)
     : rows_(std::move(rows)), fields_(std::move(fields)) {
-    for (std::size_t i = 0; i < fields_.size(); ++i) fieldIndex_.emplace(lower(fields_[i].alias), i);
+    for (std::size_t i = 0; i < fields_.size(); ++i) fieldIndex_.emplace(foundation::lowerCase(fields_[i].alias), i);
 }
 
 Dictionary Dictionary::read(db::Connection& conn) {
@@ -163,7 +149,7 @@ void Dictionary::resolve(Layout& layout, LookupMode mode) const {
 
 const FieldType* Dictionary::field(std::string_view alias) const {
     if (alias.empty()) return nullptr;
-    const auto f = fieldIndex_.find(lower(alias));
+    const auto f = fieldIndex_.find(foundation::lowerCase(alias));
     return f == fieldIndex_.end() ? nullptr : &fields_[f->second];
 }
 
@@ -210,6 +196,14 @@ std::optional<AdrYear> adrYearOf(std::string_view line) {
 
 // ---------------------------------------------------------------------------
 // Decoding
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);

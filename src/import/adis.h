@@ -185,6 +185,8 @@ std::optional<AdrYear> adrYearOf(std::string_view headerValueLine);
 
 enum class RecordKind { Sample, Farm, StableBook };
 
+// ASCII letters compared without case (column names, aliases, codes).
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
 // Leading and trailing characters up to and including the blank removed.
 std::string_view trim(std::string_view s);
 std::string stripLeadingZeros(std::string_view s);

@@ -14,6 +14,7 @@
 #include "db/connection.h"
 #include "db/literal.h"
 #include "foundation/status.h"
+#include "foundation/text.h"
 #include "platform/codec.h"
 
 namespace palvorin::import {
@@ -22,28 +23,8 @@ namespace {
 
 using adis::trim;
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-bool isAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // File bytes (cp1252) to program text.
-std::string utf8(std::string_view bytes) {
-    return isAscii(bytes) ? std::string(bytes) : platform::cp1252ToUtf8(bytes);
-}
+std::string utf8(std::string_view bytes) { return platform::cp1252ToUtf8(bytes); }
 
 std::string removeChars(std::string_view s, std::string_view chars) {
     std::string out;
@@ -54,12 +35,6 @@ std::string removeChars(std::string_view s, std::string_view chars) {
 }
 
 std::string stripZeros(std::string_view s) { return adis::stripLeadingZeros(s); }
-
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // Cut to n bytes, then "0" in front up to n.
 std::string zeroPadBytes(std::size_t n, std::string_view s) {
@@ -141,7 +116,7 @@ bool validTime(std::string_view t) {
 class FarmRowValues {
 public:
     void set(std::string_view column, std::string value) {
-        const std::string k = lower(column);
+        const std::string k = foundation::lowerCase(column);
         for (auto& [name, v] : values_)
             if (name == k) {
                 v = std::move(value);
@@ -150,7 +125,7 @@ public:
         values_.emplace_back(k, std::move(value));
     }
     std::string get(std::string_view column) const {
-        const std::string k = lower(column);
+        const std::string k = foundation::lowerCase(column);
         for (const auto& [name, v] : values_)
             if (name == k) return v;
         return {};
@@ -302,7 +277,7 @@ MkgColumns MkgColumns::read(db::Connection& conn) {
 
 int MkgColumns::index(std::string_view name) const {
     for (std::size_t i = 0; i < names_.size(); ++i)
-        if (iequals(names_[i], name)) return int(i);
+        if (adis::equalsIgnoreCase(names_[i], name)) return int(i);
     return -1;
 }
 
@@ -378,7 +353,7 @@ RecordSteps::RecordSteps(foundation::Context& ctx, const adis::Dictionary& dict,
     const auto rs = ctx_.db.query("show columns from work_betriebe");
     for (std::size_t r = 0; r < rs.rowCount(); ++r) {
         betriebeColumns_.push_back(rs.at(r, 0).str());
-        betriebeTypes_.push_back(lower(rs.at(r, 1).str()));
+        betriebeTypes_.push_back(foundation::lowerCase(rs.at(r, 1).str()));
     }
     values_.resize(cols_.size());
 }
@@ -393,10 +368,11 @@ std::string RecordSteps::today() const {
 bool RecordSteps::knownOrigin(std::string_view code) {
     if (!originsRead_) {
         const auto rs = ctx_.db.query("select kurz from herkunft");
-        for (std::size_t r = 0; r < rs.rowCount(); ++r) origins_.insert(lower(trim(rs.at(r, 0).str())));
+        for (std::size_t r = 0; r < rs.rowCount(); ++r)
+            origins_.insert(foundation::lowerCase(trim(rs.at(r, 0).str())));
         originsRead_ = true;
     }
-    return origins_.count(lower(code)) > 0;
+    return origins_.count(foundation::lowerCase(code)) > 0;
 }
 
 void RecordSteps::startFile(const FileInfo& file) {
@@ -494,7 +470,7 @@ RecordSteps::FarmResult RecordSteps::farmRecord(const adis::Layout& layout, std:
     FarmRowValues row;
     auto column = [&](std::string_view alias) -> std::string {
         for (const auto& c : betriebeColumns_)
-            if (iequals(c, alias)) return c;
+            if (adis::equalsIgnoreCase(c, alias)) return c;
         return {};
     };
     const bool mbaFromFile = params_.mbaid == "1" || origin;
@@ -508,7 +484,7 @@ RecordSteps::FarmResult RecordSteps::farmRecord(const adis::Layout& layout, std:
         const std::string col = column(it.alias);
         if (col.empty()) continue;
         const std::string_view raw = adis::itemValue(line, it);
-        const std::string up = upperAscii(it.alias);
+        const std::string up = foundation::upperCase(it.alias);
         switch (ft->type) {
         case 'D': {
             std::string d = adis::decodeDate(raw);
@@ -633,7 +609,7 @@ RecordSteps::FarmResult RecordSteps::farmRecord(const adis::Layout& layout, std:
     std::string names, values;
     for (const auto& [key, value] : row.all()) {
         std::size_t c = 0;
-        while (c < betriebeColumns_.size() && lower(betriebeColumns_[c]) != key) ++c;
+        while (c < betriebeColumns_.size() && foundation::lowerCase(betriebeColumns_[c]) != key) ++c;
         if (c == betriebeColumns_.size()) continue;
         const std::string& type = betriebeTypes_[c];
         std::string literal;
@@ -706,7 +682,7 @@ void RecordSteps::buildPlan(const adis::Layout& layout, bool dated) {
     plan_.clear();
     for (const auto& it : layout.items) {
         if (it.column <= 0 || std::size_t(it.column) > values_.size()) continue;
-        const std::string up = upperAscii(it.alias);
+        const std::string up = foundation::upperCase(it.alias);
         ItemPlan p{&it, std::size_t(it.column - 1), Action::Trim, 0};
         if (up == "KASTEN") p.action = Action::Crate;
         else if (up == "FLNR") p.action = Action::Bottle;
@@ -736,8 +712,7 @@ void RecordSteps::buildPlan(const adis::Layout& layout, bool dated) {
 }
 
 void RecordSteps::setValue(std::size_t column, std::string_view bytes) {
-    if (isAscii(bytes)) values_[column].assign(bytes);
-    else values_[column] = platform::cp1252ToUtf8(bytes);
+    values_[column] = utf8(bytes);
 }
 
 std::string_view RecordSteps::item(const adis::LayoutItem* it) const {

@@ -11,6 +11,7 @@
 #include "db/connection.h"
 #include "foundation/directories.h"
 #include "foundation/text.h"
+#include "import/adis.h"
 #include "import/files.h"
 #include "import/loadfile.h"
 #include "platform/codec.h"
@@ -21,15 +22,7 @@ namespace palvorin::import {
 
 namespace {
 
-bool isSpace(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view trimView(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::string trim(std::string_view s) { return std::string(trimView(s)); }
+std::string trim(std::string_view s) { return std::string(adis::trim(s)); }
 
 // Copy(s, pos, len) with 1-based pos, clamped like the string routines the files were made for.
 std::string_view copy(std::string_view s, std::size_t pos1, std::size_t len) {
@@ -37,17 +30,8 @@ std::string_view copy(std::string_view s, std::size_t pos1, std::size_t len) {
     return s.substr(pos1 - 1, len);
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
-
 std::optional<std::int64_t> parseInt(std::string_view s) {
-    s = trimView(s);
+    s = adis::trim(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return std::nullopt;
     std::int64_t v = 0;
@@ -91,10 +75,13 @@ std::string_view headerValue(std::string_view line, std::string_view code) {
 }
 
 bool isMerkmal(std::string_view alias) {
-    return iequals(alias, "MERKMAL1") || iequals(alias, "MERKMAL2") || iequals(alias, "MERKMAL3");
+    return adis::equalsIgnoreCase(alias, "MERKMAL1") || adis::equalsIgnoreCase(alias, "MERKMAL2") ||
+           adis::equalsIgnoreCase(alias, "MERKMAL3");
 }
 
-bool isExtraField(std::string_view alias) { return lower(alias).find("zufeld") != std::string::npos; }
+bool isExtraField(std::string_view alias) {
+    return foundation::lowerCase(alias).find("zufeld") != std::string::npos;
+}
 
 // The value of an extra field: the integer in characters 6-14, scaled by its decimals.
 std::optional<std::string> extraValue(std::string_view value, int nachkomma) {
@@ -146,7 +133,7 @@ std::string shortValue(std::string_view value) { return std::string(copy(value, 
 std::string longValue(std::string_view value) { return std::string(copy(value, 5, 10)); }
 
 bool isBlank(std::string_view value) {
-    return trimView(value).empty() || value.find("n,a,") != std::string_view::npos ||
+    return adis::trim(value).empty() || value.find("n,a,") != std::string_view::npos ||
            value.find("n.a.") != std::string_view::npos || value.find("na") != std::string_view::npos;
 }
 
@@ -167,7 +154,7 @@ MscMapping::MscMapping(const std::vector<std::pair<std::string, std::string>>& r
     for (const auto& [alias, code] : rows) {
         MscMapEntry e{trim(code), trim(alias), -1};
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (iequals(columns[i], e.alias)) {
+            if (adis::equalsIgnoreCase(columns[i], e.alias)) {
                 e.column = int(i);
                 break;
             }
@@ -185,7 +172,7 @@ MscMapping MscMapping::read(db::Connection& conn, const std::vector<std::string>
 
 std::string MscMapping::codeOf(std::string_view alias) const {
     for (const auto& e : entries_)
-        if (iequals(e.alias, alias)) return e.code;
+        if (adis::equalsIgnoreCase(e.alias, alias)) return e.code;
     return {};
 }
 
@@ -276,7 +263,7 @@ MscFileContent parseMscLine(std::string_view raw, const MscMapping& mapping, con
             for (const auto& e : mapping.entries()) {
                 if (e.code != code) continue;
                 std::string* col = e.column >= 0 ? &r.values[std::size_t(e.column)] : nullptr;
-                const std::string a = lower(e.alias);
+                const std::string a = foundation::lowerCase(e.alias);
                 if (a == "hst") {
                     if (!col) continue;
                     if (shortBlank) *col = "";
@@ -555,7 +542,7 @@ private:
         const std::string bottle = r.bottle ? std::to_string(*r.bottle) : "0";
         const auto& cols = opt_.mscColumns;
         for (std::size_t i = 0; i < cols.size(); ++i) {
-            const std::string c = lower(cols[i]);
+            const std::string c = foundation::lowerCase(cols[i]);
             if (c == "block") out.value(block);
             else if (c == "lfdnr") out.value(lfdNr);
             else if (c == "batch") out.value(f.batch);
@@ -582,11 +569,11 @@ private:
         std::string bottle = r.bottle ? std::to_string(*r.bottle) : std::string();
         if (bottle.empty()) {
             for (std::size_t i = 0; i < opt_.mscColumns.size(); ++i)
-                if (lower(opt_.mscColumns[i]) == "flnr" && i < r.values.size()) bottle = r.values[i];
+                if (foundation::lowerCase(opt_.mscColumns[i]) == "flnr" && i < r.values.size()) bottle = r.values[i];
         }
         if (bottle.empty()) bottle = "0";
         for (const auto& col : opt_.extraColumns) {
-            const std::string c = lower(col);
+            const std::string c = foundation::lowerCase(col);
             if (c == "lfdnr_msc" || c == "ohrmarke") out.value(std::int64_t(0));
             else if (c == "batch_msc") out.value(batch);
             else if (c == "flasche") out.value(bottle);
