@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -358,12 +357,7 @@ RecordSteps::RecordSteps(foundation::Context& ctx, const adis::Dictionary& dict,
     values_.resize(cols_.size());
 }
 
-std::string RecordSteps::today() const {
-    const std::time_t t = std::chrono::system_clock::to_time_t(ctx_.now());
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return ymdText({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday});
-}
+std::string RecordSteps::today() const { return foundation::localTimeText(ctx_.now(), "%Y%m%d"); }
 
 bool RecordSteps::knownOrigin(std::string_view code) {
     if (!originsRead_) {

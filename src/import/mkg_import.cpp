@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -67,15 +65,6 @@ ReadResult readAll(const fs::path& file) {
     }
     ::close(fd);
     return r;
-}
-
-std::string today(const foundation::Context& ctx) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(ctx.now());
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-    return buf;
 }
 
 std::string safeFileNamePart(std::string_view s) {
@@ -181,7 +170,7 @@ private:
             ctx_.log.write(0, 110, 0, "", std::to_string(kind), mkg_text::NoDirectory, "");
             return false;
         }
-        const std::string date = today(ctx_);
+        const std::string date = foundation::localTimeText(ctx_.now(), "%Y%m%d");
         int collected = 0;
         for (const auto& row : rows) {
             std::vector<fs::path> files;

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -309,20 +308,7 @@ MscFileContent parseMscLine(std::string_view raw, const MscMapping& mapping, con
     return out;
 }
 
-namespace {
-
 namespace fs = std::filesystem;
-
-std::string stamp(std::chrono::system_clock::time_point t, const char* format) {
-    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, format, &tm);
-    return buf;
-}
-
-}  // namespace
 
 std::string firstLine(std::string_view bytes) {
     const auto lf = bytes.find('\n');
@@ -381,7 +367,7 @@ private:
             ctx_.log.write(0, 110, 0, "", std::to_string(sourceKind), "Kein Verzeichnis vorhanden (MSC)", "");
             return false;
         }
-        const std::string today = stamp(ctx_.now(), "%Y%m%d");
+        const std::string today = foundation::localTimeText(ctx_.now(), "%Y%m%d");
         int moved = 0;
         for (const auto& row : rows) {
             std::vector<fs::path> files;
@@ -436,7 +422,7 @@ private:
         LoadFileWriter msc(load_ / "MSC.CSV");
         LoadFileWriter extra(load_ / "MSCZU.CSV");
         const bool merkmale = ctx_.db.scalar("select MerkmaleAnzeigen from paramverarb") == "J";
-        const std::string importTime = stamp(ctx_.now(), "%Y%m%d%H%M%S");
+        const std::string importTime = foundation::localTimeText(ctx_.now(), "%Y%m%d%H%M%S");
         status("bereite Daten zum Import vor ...");
 
         std::int64_t lfdNr = 0;
