@@ -22,7 +22,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <thread>
 
 #include "db/error.h"
 #include "foundation/terminate.h"
@@ -614,10 +613,7 @@ void THauptForm::openHelp(const char* page) {
     platform::openWithDefault(address);
 }
 
-void THauptForm::startLiveSupport() {
-    const pid_t pid = platform::startProgram(site_.liveSupport);
-    std::thread([pid] { platform::waitExit(pid); }).detach();
-}
+void THauptForm::startLiveSupport() { platform::startProgramDetached(site_.liveSupport); }
 
 void THauptForm::toggleSize() {
     maximised_ = !maximised_;

@@ -31,11 +31,14 @@ int exitStatus(int status) {
     return -1;
 }
 
+void reapInBackground(pid_t pid) {
+    std::thread([pid] { waitExit(pid); }).detach();
+}
+
 }  // namespace
 
 void openWithDefault(std::string_view urlOrFile) {
-    const pid_t pid = spawn("xdg-open", {"xdg-open", std::string(urlOrFile)}, true);
-    std::thread([pid] { waitExit(pid); }).detach();
+    reapInBackground(spawn("xdg-open", {"xdg-open", std::string(urlOrFile)}, true));
 }
 
 pid_t startProgram(const std::filesystem::path& program, const std::vector<std::string>& args) {
@@ -43,6 +46,10 @@ pid_t startProgram(const std::filesystem::path& program, const std::vector<std::
     std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     return spawn(program.string(), argv, false);
+}
+
+void startProgramDetached(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    reapInBackground(startProgram(program, args));
 }
 
 pid_t startScript(const std::filesystem::path& script, const std::vector<std::string>& args) {

@@ -21,6 +21,9 @@ void openWithDefault(std::string_view urlOrFile);
 // program cannot be started. The caller reaps it (waitExit/tryWaitExit).
 pid_t startProgram(const std::filesystem::path& program, const std::vector<std::string>& args = {});
 
+// The same for a program nobody waits for: its end is reaped in the background.
+void startProgramDetached(const std::filesystem::path& program, const std::vector<std::string>& args = {});
+
 // Runs a shell script file with /bin/sh (so it needs no execute bit); the
 // script path and arguments are passed as separate arguments, not parsed.
 pid_t startScript(const std::filesystem::path& script, const std::vector<std::string>& args = {});
