@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <stdexcept>
 
 #include "foundation/directories.h"
+#include "foundation/password.h"
 #include "foundation/text.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
@@ -22,10 +22,6 @@ std::string hex(const unsigned char* data, std::size_t n) {
     sodium_bin2hex(out.data(), out.size(), data, n);
     out.pop_back();
     return out;
-}
-
-void initSodium() {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");
 }
 
 }  // namespace

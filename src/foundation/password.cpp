@@ -13,13 +13,13 @@ namespace {
 // The step per position makes equal characters at different places differ.
 constexpr int kStep = 31;
 
-void initSodium() {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");
-}
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
+
+void initSodium() {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");
+}
 
 std::optional<std::string> encodePassword(std::string_view text) {
     if (text.empty()) return std::nullopt;

@@ -7,6 +7,10 @@
 
 namespace palvorin::foundation {
 
+// Starts libsodium (any number of calls); throws std::runtime_error when it
+// cannot start.
+void initSodium();
+
 // Every character becomes two letters computed from its cp1252 code and its
 // 1-based position. nullopt for an empty text or a character outside cp1252.
 std::optional<std::string> encodePassword(std::string_view text);
