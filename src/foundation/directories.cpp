@@ -49,10 +49,6 @@ void addMatches(const fs::path& dir, std::string_view filter, bool descend, std:
     }
 }
 
-std::string fileMessage(const std::string& file, int n, std::string_view reason) {
-    return "Datei : " + file + " --> Fehler-Nr " + std::to_string(n) + "\r --> " + std::string(reason);
-}
-
 std::string folderMessage(const std::string& path, int n, std::string_view reason) {
     const std::string num = std::to_string(n);
     return "Directory : " + path + "Testdir --> Fehler-Nr " + num + "\r --> " + std::string(reason) +
@@ -115,6 +111,10 @@ std::vector<fs::path> sourceFiles(const DirectoryRow& row) {
     return sourceFiles(platform::localPath(row.pfad), row.dateiExt, row.withSubfolders());
 }
 
+std::string fileErrorMessage(std::string_view file, int n, std::string_view reason) {
+    return "Datei : " + std::string(file) + " --> Fehler-Nr " + std::to_string(n) + "\r --> " + std::string(reason);
+}
+
 DirectoryTestOps::~DirectoryTestOps() { DirectoryTestOps::closeFile(); }
 
 std::error_code DirectoryTestOps::createDirectory(const fs::path& dir) {
@@ -168,15 +168,15 @@ DirectoryTestResult testDirectory(std::string_view storedPath, std::string_view 
     const fs::path local = platform::joinPath(path, testFile);
     if (const auto ec = ops.createFile(local)) {
         const int n = platform::ioResult(ec, local);
-        return {n, fileMessage(file, n, creationReason(n))};
+        return {n, fileErrorMessage(file, n, creationReason(n))};
     }
     if (const auto ec = ops.closeFile()) {
         const int n = platform::ioResult(ec, local);
-        return {n, fileMessage(file, n, "Fehler beim schliessen ")};
+        return {n, fileErrorMessage(file, n, "Fehler beim schliessen ")};
     }
     if (const auto ec = ops.removeFile(local)) {
         const int n = platform::ioResult(ec, local);
-        return {n, fileMessage(file, n, "Fehler beim löschen ")};
+        return {n, fileErrorMessage(file, n, "Fehler beim löschen ")};
     }
     return {};
 }

@@ -106,6 +106,9 @@ struct DirectoryTestResult {
     bool ok() const { return error == 0; }
 };
 
+// "Datei : {file} --> Fehler-Nr {n}\r --> {reason}": a file that cannot be used.
+std::string fileErrorMessage(std::string_view file, int n, std::string_view reason);
+
 // Tests that a directory is usable: for kind "14" a folder "TestDir" is
 // created and removed, then the test file is created, closed and deleted.
 DirectoryTestResult testDirectory(std::string_view storedPath, std::string_view kind,

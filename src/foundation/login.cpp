@@ -57,8 +57,8 @@ std::string networkRoot(const std::string& userDir) {
 
 std::string lockFileMessage(const std::filesystem::path& file, const std::error_code& ec) {
     const int n = platform::ioResult(ec, file);
-    return "Datei : " + file.string() + " --> Fehler-Nr " + std::to_string(n) + "\r --> " +
-           (n == platform::ioresult::AccessDenied ? "Zugriff verweigert " : "Grund nicht definiert ");
+    return fileErrorMessage(file.string(), n,
+                            n == platform::ioresult::AccessDenied ? "Zugriff verweigert " : "Grund nicht definiert ");
 }
 
 }  // namespace
