@@ -34,6 +34,17 @@ LoadColumns LoadColumns::read(db::Connection& conn) {
     return {conn.columnsOf("work_mkg"), conn.columnsOf("work_msc"), conn.columnsOf("work_msc_zusatzfelder")};
 }
 
+const std::vector<std::string>& LoadColumns::of(LoadKind kind) const {
+    static const std::vector<std::string> none;
+    switch (kind) {
+    case LoadKind::Mkg: return mkg;
+    case LoadKind::Msc: return msc;
+    case LoadKind::MscExtra: return mscExtra;
+    case LoadKind::Stb: return none;
+    }
+    return none;
+}
+
 std::string loadFileIdentity(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};

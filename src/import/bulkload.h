@@ -43,6 +43,8 @@ public:
 struct LoadColumns {
     std::vector<std::string> mkg, msc, mscExtra;
     static LoadColumns read(db::Connection& conn);
+    // The columns a load file of that kind fills (none for the stable book yet).
+    const std::vector<std::string>& of(LoadKind kind) const;
 };
 
 // Size and content hash of a file ("" when it does not exist).

@@ -171,7 +171,8 @@ CommandOutcome ImportCommands::guarded(const std::function<void()>& body) {
     return CommandOutcome::Failed;
 }
 
-void ImportCommands::importSamples() {
+void ImportCommands::importAndLoad(const std::function<void(ImportWindow&)>& read,
+                                   std::initializer_list<LoadKind> loads) {
     BulkLoader l = loader();
     LoadColumns columns;
     {
@@ -179,27 +180,21 @@ void ImportCommands::importSamples() {
         l.settleLoadedFiles();
         ImportWindow window(ctx_, host_.importView());
         columns = window.columns();
-        window.runAdisImport(foundation::kind::Samples);
+        read(window);
         window.close();
     }
     Timed t(timings_.load);
-    if (l.load(LoadKind::Mkg, columns.mkg)) l.keep(LoadKind::Mkg);
+    for (const LoadKind kind : loads)
+        if (l.load(kind, columns.of(kind))) l.keep(kind);
+}
+
+void ImportCommands::importSamples() {
+    importAndLoad([](ImportWindow& w) { w.runAdisImport(foundation::kind::Samples); }, {LoadKind::Mkg});
 }
 
 void ImportCommands::importAnalyses() {
-    BulkLoader l = loader();
-    LoadColumns columns;
-    {
-        Timed t(timings_.read);
-        l.settleLoadedFiles();
-        ImportWindow window(ctx_, host_.importView());
-        columns = window.columns();
-        window.runAnalysisImport(foundation::kind::Analyses);
-        window.close();
-    }
-    Timed t(timings_.load);
-    if (l.load(LoadKind::Msc, columns.msc)) l.keep(LoadKind::Msc);
-    if (l.load(LoadKind::MscExtra, columns.mscExtra)) l.keep(LoadKind::MscExtra);
+    importAndLoad([](ImportWindow& w) { w.runAnalysisImport(foundation::kind::Analyses); },
+                  {LoadKind::Msc, LoadKind::MscExtra});
 }
 
 bool ImportCommands::hasSampleInput() {

@@ -5,6 +5,7 @@
 // sample and analysis imports run. Headless: the window binds an
 // ImportView, the unattended run none.
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -147,6 +148,8 @@ private:
 
     void importSamples();   // steps 2-4 of "Tierdaten einlesen"
     void importAnalyses();  // steps 2-4 of "MSC einlesen"
+    // Reads the files in the import window, then loads and keeps the load files in this order.
+    void importAndLoad(const std::function<void(ImportWindow&)>& read, std::initializer_list<LoadKind> loads);
     bool hasSampleInput();
     bool hasAnalysisInput();
     BulkLoader loader();
