@@ -375,17 +375,16 @@ private:
 
     // -- step 6: reading ------------------------------------------------------
 
-    std::int64_t firstLfdNr() {
+    std::int64_t firstLfdNr(const MkgColumns& columns) {
         std::int64_t top = ctx_.db.query("select ifnull(max(LfdNr),0) from work_mkg").at(0, 0).toInt();
         // Lines of a load that failed earlier are still waiting in the file.
         const ReadResult r = readAll(load_ / "MKG.CSV");
+        const auto at = std::size_t(columns.lfdNr);
         for (const auto& line : platform::splitLines(r.bytes)) {
-            const auto a = line.find(';');
-            if (a == std::string::npos) continue;
-            const auto b = line.find(';', a + 1);
-            if (b == std::string::npos) continue;
+            const auto values = parseLoadLine(line);
+            if (at >= values.size()) continue;
             try {
-                top = std::max<std::int64_t>(top, std::stoll(line.substr(a + 1, b - a - 1)));
+                top = std::max<std::int64_t>(top, std::stoll(values[at]));
             } catch (const std::exception&) {
             }
         }
@@ -396,7 +395,7 @@ private:
         const MkgColumns columns = opt_.mkgColumns.empty() ? MkgColumns::read(ctx_.db) : MkgColumns(opt_.mkgColumns);
         columns_ = &columns;
         LoadFileWriter mkg(load_ / "MKG.CSV");
-        RecordSteps steps(ctx_, dict_, params_, columns, mkg, buffer_, firstLfdNr());
+        RecordSteps steps(ctx_, dict_, params_, columns, mkg, buffer_, firstLfdNr(columns));
         const auto files = workFiles();
         std::uint64_t total = 0, done = 0;
         for (const auto& f : files) {

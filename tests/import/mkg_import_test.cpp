@@ -121,6 +121,28 @@ TEST_F(MkgImportTest, ValidTwoFarmFile) {
     EXPECT_EQ(names(puffer()), std::vector<std::string>{});
 }
 
+// Lines of a load that failed earlier still wait in "MKG.CSV": the new lines
+// number on after the highest LfdNr there.
+TEST_F(MkgImportTest, NumbersOnAfterLinesWaitingInTheLoadFile) {
+    auto d = gendata::generateCases(options(), {FarmFault::None});
+    d.files = {d.files[0]};
+    d.files[0].farms = {0};
+    deliver(d);
+    op.expectMessage("1 Betriebe eingelesen");
+    const auto cols = conn().columnsOf("work_mkg");
+    std::vector<std::string> waiting(cols.size());
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        waiting[i] = cols[i] == "LfdNr" ? "500" : cols[i] == "Block" ? "1" : "";
+    std::filesystem::create_directories(load());
+    import::LoadFileWriter(load() / "MKG.CSV").line(waiting);
+
+    run();
+    const auto lines = mkgLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].at("LfdNr"), "500");
+    EXPECT_EQ(lines[1].at("LfdNr"), "501");
+}
+
 TEST_F(MkgImportTest, NothingToCollectEndsSilently) {
     const auto result = run();
     EXPECT_FALSE(result.collected);
