@@ -213,7 +213,10 @@ StartResult Startup::firstActivation(StartupView& view) {
 
     try {
         afterLogin(view);
-    } catch (const db::DbError& e) {
+    } catch (const Terminate&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The hooks of other subsystems fail with more than database errors.
         op_.message(e.what(), MessageKind::Error);
         if (cmd_.unattended()) {
             shutdown();

@@ -1,6 +1,7 @@
 #include "foundation/startup.h"
 
 #include <deque>
+#include <stdexcept>
 
 #include "db/literal.h"
 #include "db_fixture.h"
@@ -194,6 +195,22 @@ TEST_F(StartupTest, UnattendedLoginThatTheServerRefusesEndsWithTheLoginStatus) {
     const auto r = s.activate(view);
     EXPECT_EQ(r.state, StartState::Terminate);
     EXPECT_EQ(r.exitCode, exit_code::LoginRefused);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(mark(99), "N");
+    EXPECT_FALSE(lockFile());
+}
+
+TEST_F(StartupTest, UnattendedRunWhoseOverviewHookFailsEndsAsAFailedCommand) {
+    ScriptedOperator op;
+    FakeView view;
+    Startup s(env({"-i"}), op);
+    bool ran = false;
+    s.hooks.countOverview = [](Context&) { throw std::out_of_range("no column status_betr"); };
+    s.hooks.runImport = [&](Context&) { return ran = true; };
+    op.expectMessage("no column status_betr");
+    const auto r = s.activate(view);
+    EXPECT_EQ(r.state, StartState::Finished);
+    EXPECT_EQ(r.exitCode, exit_code::CommandFailed);
     EXPECT_FALSE(ran);
     EXPECT_EQ(mark(99), "N");
     EXPECT_FALSE(lockFile());
