@@ -300,7 +300,6 @@ QWidget* THauptForm::buildBetriebePage() {
         {"&Betrieb\nändern", "AenderBtnClick", "PanelAendern"},
         {"&Zusammen-\nführen", "ZusammenBtnClick", "PanelZusammen"},
         {"&umbenennen\nBatch", "UmbennenBtnClick", "PanelUmbenennen"},
-        {"Anzei&ge \naktualisieren", "Label41Click", "Panel5"},
     };
     for (const auto& p : ps) {
         auto* pb = new QPushButton(QString::fromUtf8(p.text), page);
@@ -311,6 +310,26 @@ QWidget* THauptForm::buildBetriebePage() {
         bindButton(pb, QString::fromLatin1(p.handler));
         panels->addWidget(pb);
     }
+    // The refresh panel has two labels: the upper one asks partial or full,
+    // the lower one refreshes at once.
+    auto* refresh = new QWidget(page);
+    refresh->setObjectName("Panel5");
+    auto* refreshLayout = new QVBoxLayout(refresh);
+    refreshLayout->setContentsMargins(0, 0, 0, 0);
+    refreshLayout->setSpacing(0);
+    const Panel labels[] = {
+        {"Anzei&ge ", "Label41Click", "Label41"},
+        {"aktualisieren", "Label42Click", "Label42"},
+    };
+    for (const auto& l : labels) {
+        auto* lb = new QPushButton(QString::fromUtf8(l.text), refresh);
+        lb->setObjectName(QString::fromLatin1(l.name));
+        lb->setFlat(true);
+        lb->setAutoDefault(false);
+        bindButton(lb, QString::fromLatin1(l.handler));
+        refreshLayout->addWidget(lb);
+    }
+    panels->addWidget(refresh);
     panels->addStretch(1);
     right->addLayout(panels);
     overview_ = placeholder("BetriebeAnzeigeGrid", QStringLiteral("Noch keine Daten importiert."), page);

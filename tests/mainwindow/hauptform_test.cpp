@@ -180,7 +180,8 @@ TEST(HauptForm, PageButtonsAndPanelsOfBetriebe) {
         {"&Loe", "LoeschBtnClick"},         {"&Be", "AenderBtnClick"},          {"&Adress - Info", "SuchBtnClick"},
         {"Druc&ken", "DrkBtnClick"},        {"&Ge", "BitBtn28Click"},           {"Batch\n&löschen", "LoeschBtnClick"},
         {"&Betrieb\nändern", "AenderBtnClick"}, {"&Zusammen-\nführen", "ZusammenBtnClick"},
-        {"&umbenennen\nBatch", "UmbennenBtnClick"}, {"Anzei&ge \naktualisieren", "Label41Click"},
+        {"&umbenennen\nBatch", "UmbennenBtnClick"}, {"Anzei&ge ", "Label41Click"},
+        {"aktualisieren", "Label42Click"},
     };
     for (const auto& b : btns) {
         bool found = false;
