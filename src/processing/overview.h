@@ -39,7 +39,8 @@ public:
     // ---- title sort ----
     const std::string& sortColumn() const { return sortColumn_; }
     const std::string& direction() const { return direction_; }
-    void setDirection(std::string d) { direction_ = std::move(d); }
+    // Goes into "order by": only the two keywords are taken.
+    void setDirection(std::string_view d) { direction_ = d == "DESC" ? "DESC" : "ASC"; }
     // "ASC" becomes "DESC", anything else "ASC".
     void invertDirection();
     // Columns whose title does not sort.
