@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "db/connection.h"
 #include "foundation/startup.h"
 #include "foundation/unattended_operator.h"
@@ -40,7 +41,8 @@
 #include "processing/rebuild.h"
 
 using namespace palvorin;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,14 +57,7 @@ struct Args {
     fs::path dir = fs::temp_directory_path() / "palvorin-e2e-bench";
 };
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 db::ConnectParams params(const Args& a, const std::string& database) {
     db::ConnectParams p;
@@ -106,8 +101,7 @@ void prepare(const Args& a) {
     admin.execute(std::string("create database ") + kDatabase + " character set utf8mb4");
     db::Connection conn;
     conn.open(params(a, kDatabase));
-    conn.executeScript(readText(fs::path(PALVORIN_SOURCE_DIR) / "sql" / "schema.sql"));
-    conn.executeScript(readText(fs::path(PALVORIN_SOURCE_DIR) / "sql" / "defaults.sql"));
+    bench::loadSchema(conn);
 
     fs::remove_all(a.dir);
     const fs::path samples = a.dir / "quelle" / "proben", analyses = a.dir / "quelle" / "analysen";

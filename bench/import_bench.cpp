@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "db/connection.h"
 #include "foundation/context.h"
 #include "foundation/eventlog_db.h"
@@ -36,25 +37,13 @@
 #include "platform/codec.h"
 
 using namespace palvorin;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
+using bench::QuietOperator;
 namespace fs = std::filesystem;
 
 namespace {
 
-class QuietOperator : public foundation::Operator {
-public:
-    void message(std::string_view text, foundation::MessageKind) override { messages.emplace_back(text); }
-    bool askYesNo(std::string_view) override { return false; }
-    foundation::Answer askYesNoCancel(std::string_view) override { return foundation::Answer::Cancel; }
-    void progress(int, int, std::string_view) override {}
-    void progressText(std::string_view) override {}
-    void busy(bool) override {}
-    std::optional<fs::path> chooseFile(std::string_view, const fs::path&, std::string_view) override {
-        return std::nullopt;
-    }
-    void statusPanel(int, std::string_view) override {}
-    std::vector<std::string> messages;
-};
 
 // CPU seconds of this thread: the work of the station itself, without the
 // time it waits for the server.
@@ -83,14 +72,7 @@ public:
     double readCpuStart = 0;
 };
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 struct Result {
     std::size_t files = 0, bytes = 0, lineCount = 0;
@@ -161,9 +143,7 @@ Result runOnce(const db::ConnectParams& server, const gendata::Options& o, const
     p.database = dbName;
     db::Connection conn;
     conn.open(p);
-    const fs::path src = PALVORIN_SOURCE_DIR;
-    conn.executeScript(readText(src / "sql" / "schema.sql"));
-    conn.executeScript(readText(src / "sql" / "defaults.sql"));
+    bench::loadSchema(conn);
 
     fs::remove_all(root);
     const fs::path data = root / "daten", in = root / "eingang", out = root / "export";

@@ -22,36 +22,15 @@
 #include "db/connection.h"
 #include "foundation/operator.h"
 #include "processing/pipeline.h"
+#include "bench_support.h"
 #include "row_generator.h"
 
 using namespace palvorin;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::QuietOperator;
+using bench::seconds;
 
 namespace {
-
-class QuietOperator : public foundation::Operator {
-public:
-    void message(std::string_view text, foundation::MessageKind) override { std::cerr << text << '\n'; }
-    bool askYesNo(std::string_view) override { return false; }
-    foundation::Answer askYesNoCancel(std::string_view) override { return foundation::Answer::Cancel; }
-    void progress(int, int, std::string_view) override {}
-    void progressText(std::string_view) override {}
-    void busy(bool) override {}
-    std::optional<std::filesystem::path> chooseFile(std::string_view, const std::filesystem::path&,
-                                                    std::string_view) override {
-        return std::nullopt;
-    }
-    void statusPanel(int, std::string_view) override {}
-};
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 struct Result {
     std::size_t samples, analyses, farms, crates;
@@ -73,9 +52,7 @@ Result runSize(const db::ConnectParams& server, std::size_t size, double slow) {
     p.database = "palvorin_bench";
     db::Connection conn;
     conn.open(p);
-    const std::filesystem::path sql = std::filesystem::path(PALVORIN_SOURCE_DIR) / "sql";
-    conn.executeScript(readFile(sql / "schema.sql"));
-    conn.executeScript(readFile(sql / "defaults.sql"));
+    bench::loadSchema(conn);
     for (const auto& s : rows.statements) conn.execute(s);
 
     const auto t0 = Clock::now();
