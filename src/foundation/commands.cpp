@@ -6,7 +6,9 @@ namespace palvorin::foundation {
 
 namespace {
 
-constexpr Page B = Page::Betriebe;
+constexpr unsigned B = pageBit(Page::Betriebe);
+// The refresh also runs on "Batch"; there it only rebuilds.
+constexpr unsigned BT = B | pageBit(Page::Batch);
 
 // Commands that work on the overview check the tab "Betriebe"; the changing
 // ones are hidden from readers and refused to them.
@@ -17,7 +19,7 @@ constexpr CommandRule kRules[] = {
     {"SpeedButton24Click", B, false},  // Mini/Maximieren
     {"AenderBtnClick", B, true},
     {"SpeedButton26Click", B, false},
-    {"Label41Click", B, false},
+    {"Label41Click", BT, false},
     {"Label42Click", B, false},
     {"Panel5Click", B, false},
     {"SpeedButton28Click", B, false},
@@ -64,7 +66,7 @@ std::optional<CommandRule> commandRule(std::string_view handler) {
 bool commandAllowed(Operator& op, std::string_view handler, Page active, AccessRight right) {
     const auto rule = commandRule(handler);
     if (!rule) return true;
-    if ((rule->page && *rule->page != active) || (rule->changing && right != AccessRight::Write)) {
+    if ((rule->pages && !(rule->pages & pageBit(active))) || (rule->changing && right != AccessRight::Write)) {
         op.message("Funktion nicht erlaubt", MessageKind::Warning);
         return false;
     }

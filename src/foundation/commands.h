@@ -15,10 +15,12 @@ class Operator;
 
 enum class Page { Betriebe = 0, Batch = 1, Stamm = 2 };
 
+constexpr unsigned pageBit(Page p) { return 1u << static_cast<unsigned>(p); }
+
 struct CommandRule {
-    std::string_view handler;    // e.g. "ImportBtnClick"
-    std::optional<Page> page;    // the tab it works on; none: any tab
-    bool changing = false;       // hidden from and refused to readers
+    std::string_view handler;  // e.g. "ImportBtnClick"
+    unsigned pages = 0;        // pageBit()s of the tabs it works on; 0: any tab
+    bool changing = false;     // hidden from and refused to readers
 };
 
 // nullopt for a handler without a rule (works everywhere, for everybody).

@@ -17,6 +17,7 @@ TEST(CommandGate, WrongTabOrReaderGetsFunktionNichtErlaubt) {
         {"ImportBtnClick", Page::Batch, AccessRight::Write, false},
         {"ImportBtnClick", Page::Betriebe, AccessRight::Read, false},
         {"Label41Click", Page::Betriebe, AccessRight::Read, true},
+        {"Label41Click", Page::Batch, AccessRight::Read, true},
         {"Label41Click", Page::Stamm, AccessRight::Read, false},
         {"ExitBtnClick", Page::Batch, AccessRight::Read, true},
         {"HelpAbout1Execute", Page::Stamm, AccessRight::Read, true},
