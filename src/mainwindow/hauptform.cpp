@@ -259,12 +259,22 @@ QWidget* THauptForm::buildBetriebePage() {
     page->setObjectName("TabBetriebe");
     auto* row = new QHBoxLayout(page);
 
-    auto* buttons = new QVBoxLayout;
+    // One push button bound to its command; the panels of the page are flat.
     struct Btn {
         const char* caption;
         const char* handler;
         const char* name;
     };
+    auto commandButton = [this](const Btn& b, QWidget* parent, bool flat) {
+        auto* pb = new QPushButton(QString::fromUtf8(b.caption), parent);
+        pb->setObjectName(QString::fromLatin1(b.name));
+        pb->setFlat(flat);
+        pb->setAutoDefault(false);
+        bindButton(pb, QString::fromLatin1(b.handler));
+        return pb;
+    };
+
+    auto* buttons = new QVBoxLayout;
     const Btn btns[] = {
         {"&Import", "ImportBtnClick", "ImportBtn"},
         {"E&xport", "ExpBtnClick", "ExpBtn"},
@@ -278,36 +288,21 @@ QWidget* THauptForm::buildBetriebePage() {
         {"Druc&ken", "DrkBtnClick", "DrkBtn"},
         {"&Ge", "BitBtn28Click", "BitBtn28"},
     };
-    for (const auto& b : btns) {
-        auto* pb = new QPushButton(QString::fromUtf8(b.caption), page);
-        pb->setObjectName(QString::fromLatin1(b.name));
-        pb->setAutoDefault(false);
-        bindButton(pb, QString::fromLatin1(b.handler));
-        buttons->addWidget(pb);
-    }
+    for (const auto& b : btns) buttons->addWidget(commandButton(b, page, false));
     buttons->addStretch(1);
     row->addLayout(buttons);
 
     auto* right = new QVBoxLayout;
     auto* panels = new QHBoxLayout;
-    struct Panel {
-        const char* text;
-        const char* handler;
-        const char* name;
-    };
-    const Panel ps[] = {
+    const Btn ps[] = {
         {"Batch\n&löschen", "LoeschBtnClick", "PanelLoeschen"},
         {"&Betrieb\nändern", "AenderBtnClick", "PanelAendern"},
         {"&Zusammen-\nführen", "ZusammenBtnClick", "PanelZusammen"},
         {"&umbenennen\nBatch", "UmbennenBtnClick", "PanelUmbenennen"},
     };
     for (const auto& p : ps) {
-        auto* pb = new QPushButton(QString::fromUtf8(p.text), page);
-        pb->setObjectName(QString::fromLatin1(p.name));
-        pb->setFlat(true);
-        pb->setAutoDefault(false);
+        auto* pb = commandButton(p, page, true);
         pb->setMinimumHeight(40);
-        bindButton(pb, QString::fromLatin1(p.handler));
         panels->addWidget(pb);
     }
     // The refresh panel has two labels: the upper one asks partial or full,
@@ -317,18 +312,11 @@ QWidget* THauptForm::buildBetriebePage() {
     auto* refreshLayout = new QVBoxLayout(refresh);
     refreshLayout->setContentsMargins(0, 0, 0, 0);
     refreshLayout->setSpacing(0);
-    const Panel labels[] = {
+    const Btn labels[] = {
         {"Anzei&ge ", "Label41Click", "Label41"},
         {"aktualisieren", "Label42Click", "Label42"},
     };
-    for (const auto& l : labels) {
-        auto* lb = new QPushButton(QString::fromUtf8(l.text), refresh);
-        lb->setObjectName(QString::fromLatin1(l.name));
-        lb->setFlat(true);
-        lb->setAutoDefault(false);
-        bindButton(lb, QString::fromLatin1(l.handler));
-        refreshLayout->addWidget(lb);
-    }
+    for (const auto& l : labels) refreshLayout->addWidget(commandButton(l, refresh, true));
     panels->addWidget(refresh);
     panels->addStretch(1);
     right->addLayout(panels);
