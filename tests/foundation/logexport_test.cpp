@@ -1,3 +1,4 @@
+#include "local_time.h"
 #include "foundation/logexport.h"
 
 #include <ctime>
@@ -12,15 +13,7 @@
 namespace palvorin::foundation {
 namespace {
 
-std::chrono::system_clock::time_point at(int y, int m, int d) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = 12;
-    tm.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
-}
+std::chrono::system_clock::time_point at(int y, int m, int d) { return test::localTime(y, m, d); }
 
 TEST(LogExportPlan, CutOffAndFileMonth) {
     struct Case {

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "local_time.h"
 #include "foundation/eventlog_db.h"
 #include "foundation/startup.h"
 #include "foundation/text.h"
@@ -85,15 +86,7 @@ protected:
             writeFile(mscDir / b.fileName, gendata::analyserLine(b, kToday) + "\r\n");
     }
 
-    static std::chrono::system_clock::time_point fixedNow() {
-        std::tm tm{};
-        tm.tm_year = 2024 - 1900;
-        tm.tm_mon = 2;
-        tm.tm_mday = 8;
-        tm.tm_hour = 14;
-        tm.tm_isdst = -1;
-        return std::chrono::system_clock::from_time_t(std::mktime(&tm));
-    }
+    static std::chrono::system_clock::time_point fixedNow() { return test::localTime(2024, 3, 8, 14); }
 
     // Farm number -> status_betr of its farm line.
     std::map<std::string, int> overviewStatuses() {

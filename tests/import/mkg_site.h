@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "local_time.h"
 #include "db_fixture.h"
 #include "foundation/context.h"
 #include "foundation/eventlog_db.h"
@@ -54,15 +55,7 @@ protected:
         conn().execute("update paramverarb set KdNr=\"4711\"");
         log_ = std::make_unique<foundation::DbEventLog>(scratch().params(), op);
         ctx_ = std::make_unique<foundation::Context>(foundation::Context{.db = conn(), .op = op, .log = *log_, .userName = "TEST"});
-        ctx_->now = [] {
-            std::tm tm{};
-            tm.tm_year = 2024 - 1900;
-            tm.tm_mon = 2;
-            tm.tm_mday = 11;
-            tm.tm_hour = 10;
-            tm.tm_isdst = -1;
-            return std::chrono::system_clock::from_time_t(std::mktime(&tm));
-        };
+        ctx_->now = [] { return test::localTime(2024, 3, 11, 10); };
     }
     void TearDown() override {
         op.verify();

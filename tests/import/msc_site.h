@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "local_time.h"
 #include "db_fixture.h"
 #include "foundation/context.h"
 #include "foundation/eventlog.h"
@@ -27,17 +28,7 @@ protected:
         std::filesystem::create_directories(data_);
         addDirectory(14, data_.string(), "", "N");
         ctx_ = std::make_unique<foundation::Context>(foundation::Context{.db = conn(), .op = op, .log = log, .userName = "TEST"});
-        ctx_->now = [] {
-            std::tm tm{};
-            tm.tm_year = 2024 - 1900;
-            tm.tm_mon = 2;
-            tm.tm_mday = 8;
-            tm.tm_hour = 9;
-            tm.tm_min = 30;
-            tm.tm_sec = 5;
-            tm.tm_isdst = -1;
-            return std::chrono::system_clock::from_time_t(std::mktime(&tm));
-        };
+        ctx_->now = [] { return test::localTime(2024, 3, 8, 9, 30, 5); };
     }
     void TearDown() override {
         op.verify();
