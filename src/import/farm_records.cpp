@@ -92,6 +92,13 @@ std::string ymdText(const Ymd& d) {
     return buf;
 }
 
+// YYYY-MM-DD, as dates travel in SQL.
+std::string sqlDateText(const Ymd& d) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.y, d.m, d.d);
+    return buf;
+}
+
 // YYYYMMDD of a valid DD.MM.YYYY minus days; "" when invalid.
 std::string minusDays(std::string_view display, int days) {
     Ymd d;
@@ -610,9 +617,7 @@ RecordSteps::FarmResult RecordSteps::farmRecord(const adis::Layout& layout, std:
         const std::string text = utf8(value);
         if (type == "date") {
             Ymd d;
-            literal = parseDisplayDate(text, d) ? db::q(std::to_string(d.y) + "-" + ymdText(d).substr(4, 2) + "-" +
-                                                        ymdText(d).substr(6, 2))
-                                                : std::string("NULL");
+            literal = parseDisplayDate(text, d) ? db::q(sqlDateText(d)) : std::string("NULL");
         } else if (type == "time") {
             literal = text.empty() ? std::string("NULL") : db::q(text);
         } else if (type.rfind("int", 0) == 0 || type.rfind("bigint", 0) == 0) {
