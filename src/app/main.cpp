@@ -15,8 +15,8 @@
 #include <QApplication>
 
 #include "foundation/sitesettings.h"
-#include "mainwindow/hauptform.h"
-#include "mainwindow/qt_operator.h"
+#include "gui/mainwindow/hauptform.h"
+#include "gui/mainwindow/qt_operator.h"
 #endif
 
 namespace {

@@ -6,9 +6,9 @@
 #include "import/commands.h"
 #include "processing/rebuild.h"
 #ifdef PALVORIN_WITH_GUI
-#include "mainwindow/hauptform.h"
-#include "mainwindow/import_window.h"
-#include "mainwindow/overview_view.h"
+#include "gui/mainwindow/hauptform.h"
+#include "gui/mainwindow/import_window.h"
+#include "gui/mainwindow/overview_view.h"
 #endif
 
 namespace palvorin::app {

@@ -1,11 +1,11 @@
-#include "mainwindow/qt_operator.h"
+#include "gui/mainwindow/qt_operator.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "mainwindow/hauptform.h"
+#include "gui/mainwindow/hauptform.h"
 
 namespace palvorin::gui {
 

@@ -12,8 +12,8 @@
 #include "db_fixture.h"
 #include "fixtures.h"
 #include "foundation/context.h"
-#include "mainwindow/overview_model.h"
-#include "mainwindow/overview_view.h"
+#include "gui/mainwindow/overview_model.h"
+#include "gui/mainwindow/overview_view.h"
 #include "processing/rebuild.h"
 #include "scripted_operator.h"
 

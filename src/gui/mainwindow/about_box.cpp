@@ -1,4 +1,4 @@
-#include "mainwindow/about_box.h"
+#include "gui/mainwindow/about_box.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

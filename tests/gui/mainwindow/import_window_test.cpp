@@ -4,8 +4,8 @@
 #include <QLabel>
 
 #include "import/commands.h"
-#include "mainwindow/hauptform.h"
-#include "mainwindow/import_window.h"
+#include "gui/mainwindow/hauptform.h"
+#include "gui/mainwindow/import_window.h"
 #include "msc_line.h"
 #include "msc_site.h"
 #include "processing/rebuild.h"

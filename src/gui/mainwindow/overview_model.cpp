@@ -1,4 +1,4 @@
-#include "mainwindow/overview_model.h"
+#include "gui/mainwindow/overview_model.h"
 
 #include <QDate>
 #include <QDateTime>

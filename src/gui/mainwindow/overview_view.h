@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "foundation/operator.h"
-#include "mainwindow/overview_model.h"
+#include "gui/mainwindow/overview_model.h"
 #include "processing/overview.h"
 
 class QLabel;

@@ -1,4 +1,4 @@
-#include "mainwindow/password_dialog.h"
+#include "gui/mainwindow/password_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

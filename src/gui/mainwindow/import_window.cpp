@@ -1,4 +1,4 @@
-#include "mainwindow/import_window.h"
+#include "gui/mainwindow/import_window.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -7,7 +7,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "mainwindow/hauptform.h"
+#include "gui/mainwindow/hauptform.h"
 
 namespace palvorin::gui {
 

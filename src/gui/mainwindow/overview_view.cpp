@@ -1,4 +1,4 @@
-#include "mainwindow/overview_view.h"
+#include "gui/mainwindow/overview_view.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,3 +1,4 @@
+// Entry of the window tests: a QApplication on the offscreen platform around GoogleTest.
 #include <gtest/gtest.h>
 
 #include <QApplication>

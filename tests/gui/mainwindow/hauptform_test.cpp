@@ -1,4 +1,4 @@
-#include "mainwindow/hauptform.h"
+#include "gui/mainwindow/hauptform.h"
 
 #include <QAbstractButton>
 #include <QAction>

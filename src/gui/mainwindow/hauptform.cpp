@@ -1,4 +1,4 @@
-#include "mainwindow/hauptform.h"
+#include "gui/mainwindow/hauptform.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,9 +25,9 @@
 
 #include "db/error.h"
 #include "foundation/terminate.h"
-#include "mainwindow/about_box.h"
-#include "mainwindow/password_dialog.h"
-#include "mainwindow/qt_operator.h"
+#include "gui/mainwindow/about_box.h"
+#include "gui/mainwindow/password_dialog.h"
+#include "gui/mainwindow/qt_operator.h"
 #include "platform/shell.h"
 
 namespace palvorin::gui {
