@@ -57,6 +57,11 @@ int updateKeygen(const std::string& secretFile) {
 
 int signUpdate(const std::string& dir, const std::string& secretFile) {
     try {
+        // The release folder is uploaded as a whole: the secret key must not be in it.
+        if (std::filesystem::weakly_canonical(secretFile).parent_path() == std::filesystem::weakly_canonical(dir)) {
+            std::cerr << secretFile << ": der geheime Schlüssel darf nicht im Release-Verzeichnis liegen\n";
+            return 1;
+        }
         const auto key = maintenance::parseSecretKey(platform::readFileBytes(secretFile));
         if (!key) {
             std::cerr << secretFile << ": kein geheimer Update-Schlüssel\n";

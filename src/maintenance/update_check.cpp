@@ -115,6 +115,7 @@ bool UpdateCheck::settingsUsable(foundation::Context& ctx, Trigger trigger) {
 }
 
 void UpdateCheck::check(foundation::Context& ctx, Trigger trigger) {
+    removeStaleParts();
     finishReplacement(ctx);
     if (!settingsUsable(ctx, trigger)) return;
 
@@ -334,6 +335,15 @@ void UpdateCheck::prepareReplacement(foundation::Context& ctx, const std::vector
 void UpdateCheck::discard(const std::vector<Pending>& pending) {
     for (const auto& p : pending)
         if (p.kind != Kind::Script) removeQuietly(env_.programDir() / p.file.fileName);
+}
+
+// Parts of downloads a killed program left behind.
+void UpdateCheck::removeStaleParts() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(env_.programDir(), ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() > 6 && n.front() == '.' && n.ends_with(".part")) removeQuietly(e.path());
+    }
 }
 
 fs::path UpdateCheck::partName(const std::string& name) const {

@@ -68,6 +68,7 @@ private:
     void prepareReplacement(foundation::Context& ctx, const std::vector<Pending>& programs);
     void discard(const std::vector<Pending>& pending);
     std::filesystem::path partName(const std::string& name) const;
+    void removeStaleParts();
     bool reservedName(const std::string& name) const;
     void endSession();
 

@@ -250,6 +250,15 @@ TEST_F(UpdateCheckTest, MissingVersionIniStops) {
     EXPECT_TRUE(newFiles().empty());
 }
 
+TEST_F(UpdateCheckTest, PartsLeftByAKilledProgramAreRemoved) {
+    put(prog_ / ".palvorin_1-09-026.exe.4711.part", "halb");
+    offerCurrent();
+    startServer();
+    test::ScriptedOperator op;
+    check(op);
+    EXPECT_EQ(newFiles(), std::set<std::string>{"version.ini"});
+}
+
 TEST_F(UpdateCheckTest, ADownloadBreakingOffKeepsTheRecordedVersions) {
     offer("[palvorin]\r\nexe=palvorin_1-09-026.exe\r\nsql=palvorin_1-09-026.sql\r\n",
           {{"palvorin_1-09-026.exe", std::string(200000, 'x')},
