@@ -93,8 +93,8 @@ def main():
         authorizer.add_anonymous(args.root, perm="elr")
 
     breaks = {}
-    for spec in args.fail_after:
-        name, _, count = spec.partition("=")
+    for rule in args.fail_after:
+        name, _, count = rule.partition("=")
         breaks[name] = int(count)
 
     class FS(AbstractedFS):
