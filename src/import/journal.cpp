@@ -49,6 +49,8 @@ std::string where(std::string_view file) { return " where Datei=" + db::q(file);
 
 std::int64_t reserveBlockNumber(db::Connection& conn) {
     conn.execute("update konst set BlockNr=LAST_INSERT_ID(BlockNr+1)");
+    // The server reports the number with the update; ask only if it did not.
+    if (const auto id = conn.lastInsertId(); id > 0) return std::int64_t(id);
     return std::stoll(conn.scalar("select LAST_INSERT_ID()"));
 }
 

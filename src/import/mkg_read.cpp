@@ -69,6 +69,9 @@ std::string MkgRun::definitionError(const std::vector<std::string>& lines, bool&
     return {};
 }
 
+// The files are read in groups: a group's database rows commit together with
+// the journal's "read" marks, after its load-file lines are on disk (one
+// sync per group, not per file); then its files move to "\archiv".
 bool MkgRun::read() {
     const MkgColumns columns = opt_.mkgColumns.empty() ? MkgColumns::read(ctx_.db) : MkgColumns(opt_.mkgColumns);
     columns_ = &columns;
@@ -85,79 +88,99 @@ bool MkgRun::read() {
         result_.counters.samples = steps.samples();
         counters();
     };
-    for (const auto& file : files) {
-        const std::string name = file.filename().string();
-        const ReadResult r = readAll(file);
-        if (r.openError || r.readError) {
-            ctx_.log.write(0, 130, 0, label(file), mkg_text::Kind,
-                           readErrorText(r.openError ? r.openError : r.readError), "");
-            finishCounters();
-            mkg.close();
-            return false;
+    struct Taken {
+        Path file;
+        std::int64_t block;
+        std::vector<std::string> lines;
+    };
+    bool stop = false;
+    for (std::size_t next = 0; next < files.size() && !stop;) {
+        // Checks first: a file that is not read leaves at once, and each file
+        // to read gets its block and its journal mark before anything is written.
+        const std::uint64_t groupStart = mkg.position();  // the earlier groups' lines are on disk
+        std::vector<Taken> group;
+        for (; next < files.size() && group.size() < kReadGroup && !stop; ++next) {
+            const Path& file = files[next];
+            const ReadResult r = readAll(file);
+            if (r.openError || r.readError) {
+                ctx_.log.write(0, 130, 0, label(file), mkg_text::Kind,
+                               readErrorText(r.openError ? r.openError : r.readError), "");
+                stop = true;
+                break;
+            }
+            auto lines = platform::splitLinesAnyEnd(r.bytes);
+            if (lines.empty() || !(adis::startsWith(lines[0], "C") || adis::startsWith(lines[0], "DH"))) {
+                ctx_.log.write(0, 130, 0, label(file), mkg_text::Kind, mkg_text::InvalidFormat, "");
+                archive(file);
+                continue;
+            }
+            bool hasHeader = false;
+            const std::string formatError = definitionError(lines, hasHeader);
+            if (!formatError.empty()) {
+                reject(file, {mkg_text::InvalidDefinition}, label(file), formatError);
+                continue;
+            }
+            if (hasHeader && !dictionaryYearOk()) {
+                ctx_.log.write(0, 130, 0, label(file), mkg_text::Kind, mkg_text::NoDictionary, "");
+                stop = true;
+                break;
+            }
+            const std::int64_t block = reserveBlockNumber(ctx_.db);
+            journal_.startReading(file.filename().string(), block, groupStart);
+            group.push_back({file, block, std::move(lines)});
         }
-        const auto lines = platform::splitLinesAnyEnd(r.bytes);
-        if (lines.empty() || !(adis::startsWith(lines[0], "C") || adis::startsWith(lines[0], "DH"))) {
-            ctx_.log.write(0, 130, 0, label(file), mkg_text::Kind, mkg_text::InvalidFormat, "");
-            archive(file);
-            continue;
-        }
-        // Definitions and the dictionary are checked before anything of the file is taken.
-        bool hasHeader = false;
-        const std::string formatError = definitionError(lines, hasHeader);
-        if (!formatError.empty()) {
-            reject(file, {mkg_text::InvalidDefinition}, label(file), formatError);
-            continue;
-        }
-        if (hasHeader && !dictionaryYearOk()) {
-            ctx_.log.write(0, 130, 0, label(file), mkg_text::Kind, mkg_text::NoDictionary, "");
-            finishCounters();
-            mkg.close();
-            return false;
-        }
+        if (group.empty()) continue;
 
-        const std::int64_t block = reserveBlockNumber(ctx_.db);
-        const std::string stem = stemOf(file);
-        const std::string bufferName = stem + "_" + foundation::zeroPad(6, std::to_string(block)) + ".PFR";
-        const std::uint64_t mkgStart = mkg.position();  // the earlier files' lines are on disk
-        journal_.startReading(name, block, mkgStart);
-        buffer_.start(puffer_ / bufferName,
-                      foundation::logPath(platform::withClosingSeparator(dataPath_) + "puffer\\" + bufferName), block);
-        steps.startFile({block, stem, file.stem().string(), !orderCheckPasses(lines)});
         ctx_.db.execute("start transaction");
         try {
-            readFile(steps, lines, done, total, label(file), block);
-            if (steps.farmRead() && !steps.bottleSeen()) steps.placeholder(lastLine_);
-            buffer_.finish();
+            for (const Taken& t : group) {
+                const std::string stem = stemOf(t.file);
+                const std::string bufferName = stem + "_" + foundation::zeroPad(6, std::to_string(t.block)) + ".PFR";
+                buffer_.start(puffer_ / bufferName,
+                              foundation::logPath(platform::withClosingSeparator(dataPath_) + "puffer\\" + bufferName),
+                              t.block);
+                steps.startFile({t.block, stem, t.file.stem().string(), !orderCheckPasses(t.lines)});
+                readFile(steps, t.lines, done, total, label(t.file), t.block);
+                if (steps.farmRead() && !steps.bottleSeen()) steps.placeholder(lastLine_);
+                buffer_.finish();
+                finishCounters();
+                checkpoint("mkg:reading");
+            }
             mkg.sync();
-            checkpoint("mkg:reading");
-            journal_.setStage(name, FileStage::Read);
+            for (const Taken& t : group) journal_.setStage(t.file.filename().string(), FileStage::Read);
             ctx_.db.execute("commit");
         } catch (...) {
-            // Nothing of a file whose reading failed is kept; it stays in "\work" for the next run.
+            // Nothing of the group is kept; its files stay in "\work" for the next run.
             try {
                 ctx_.db.execute("rollback");
             } catch (...) {
             }
             try {
-                mkg.truncate(mkgStart);
+                mkg.truncate(groupStart);
                 mkg.close();
             } catch (...) {
             }
             buffer_.discard();
-            try {
-                journal_.setStage(name, FileStage::InWork);
-            } catch (...) {
+            for (const Taken& t : group) {
+                std::error_code ec;
+                fs::remove(puffer_ / (stemOf(t.file) + "_" + foundation::zeroPad(6, std::to_string(t.block)) + ".PFR"),
+                           ec);
+                try {
+                    journal_.setStage(t.file.filename().string(), FileStage::InWork);
+                } catch (...) {
+                }
             }
             throw;
         }
         checkpoint("mkg:read");
-        archive(file);
-        checkpoint("mkg:archived");
-        finishCounters();
+        for (const Taken& t : group) {
+            archive(t.file);
+            checkpoint("mkg:archived");
+        }
     }
     finishCounters();
     mkg.close();
-    return true;
+    return !stop;
 }
 
 void MkgRun::readFile(RecordSteps& steps, const std::vector<std::string>& lines, std::uint64_t& done,

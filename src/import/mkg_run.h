@@ -29,6 +29,9 @@ ReadResult readAll(const std::filesystem::path& file);
 
 class MkgRun {
 public:
+    // Files read in one transaction (and one sync of "MKG.CSV").
+    static constexpr std::size_t kReadGroup = 50;
+
     MkgRun(foundation::Context& ctx, const MkgImportOptions& opt);
     MkgImportResult run(int sourceKind);
 

@@ -33,6 +33,9 @@ void cutBack(const fs::path& file, std::uint64_t size) {
 
 class MscRun {
 public:
+    // Files whose lines are synced and marked read together.
+    static constexpr std::size_t kReadGroup = 50;
+
     MscRun(foundation::Context& ctx, const MscImportOptions& opt) : ctx_(ctx), opt_(opt), journal_(ctx.db) {}
 
     MscImportResult run(int sourceKind) {
@@ -145,51 +148,64 @@ private:
         status("bereite Daten zum Import vor ...");
 
         std::int64_t lfdNr = 0;
-        for (const auto& file : files) {
-            const std::int64_t block = reserveBlockNumber(ctx_.db);
-            const std::string fileName = file.filename().string();
-            const std::string label = fileName.substr(0, 14) + ".msc ";
-            std::string bytes;
-            if (!readWorkFile(file, bytes)) {
-                ctx_.log.write(0, 110, 0, label, logPathOf(work_), fileName, " Reset MSC ");
-                continue;
-            }
-            const MscFileContent content = parseMscLine(firstLine(bytes), mapping, kinds, merkmale);
-            if (!content.valid) {
-                reject(file, label);
-                continue;
-            }
-            int records = 0;
+        struct Taken {
+            fs::path file;
+            std::string label;
+            std::int64_t block;
+            MscFileContent content;
+        };
+        for (std::size_t next = 0; next < files.size();) {
+            // Checks first; each file to read gets its journal mark before anything is written.
             const std::uint64_t mscStart = msc.position(), extraStart = extra.position();
-            journal_.startReading(fileName, block, mscStart, extraStart);
-            try {
-                for (const MscRecord& r : content.records) {
-                    ++records;
-                    ++result_.counters.records;
-                    if (r.rejected) {
-                        ++result_.counters.rejected;
-                        if (!r.problem.empty()) ctx_.log.write(0, 120, 0, label, "MSC ", r.problem, content.batch);
-                        continue;
-                    }
-                    ++lfdNr;
-                    writeRecord(msc, r, content, block, lfdNr, fs::path(fileName).stem().string(), importTime);
-                    ++result_.counters.written;
-                    if (r.fixedOnly) continue;
-                    for (const MscExtra& x : r.extras) {
-                        writeExtra(extra, x, content.batch, r);
-                        ++result_.counters.extras;
-                    }
+            std::vector<Taken> group;
+            for (; next < files.size() && group.size() < kReadGroup; ++next) {
+                const fs::path& file = files[next];
+                const std::int64_t block = reserveBlockNumber(ctx_.db);
+                const std::string fileName = file.filename().string();
+                const std::string label = fileName.substr(0, 14) + ".msc ";
+                std::string bytes;
+                if (!readWorkFile(file, bytes)) {
+                    ctx_.log.write(0, 110, 0, label, logPathOf(work_), fileName, " Reset MSC ");
+                    continue;
                 }
-                // The lines of a file reach the disk before the file leaves "\work".
+                MscFileContent content = parseMscLine(firstLine(bytes), mapping, kinds, merkmale);
+                if (!content.valid) {
+                    reject(file, label);
+                    continue;
+                }
+                journal_.startReading(fileName, block, mscStart, extraStart);
+                group.push_back({file, label, block, std::move(content)});
+            }
+            // The group's lines reach the disk before its files are marked read and leave "\work".
+            try {
+                for (const Taken& t : group) {
+                    for (const MscRecord& r : t.content.records) {
+                        ++result_.counters.records;
+                        if (r.rejected) {
+                            ++result_.counters.rejected;
+                            if (!r.problem.empty())
+                                ctx_.log.write(0, 120, 0, t.label, "MSC ", r.problem, t.content.batch);
+                            continue;
+                        }
+                        ++lfdNr;
+                        writeRecord(msc, r, t.content, t.block, lfdNr, t.file.stem().string(), importTime);
+                        ++result_.counters.written;
+                        if (r.fixedOnly) continue;
+                        for (const MscExtra& x : r.extras) {
+                            writeExtra(extra, x, t.content.batch, r);
+                            ++result_.counters.extras;
+                        }
+                    }
+                    done += t.content.fieldsRead * msc::kFieldWidth;
+                    gauge(total ? int(std::min<std::uintmax_t>(100, done * 100 / total)) : 100);
+                    progressCounters();
+                    checkpoint("msc:reading");
+                }
                 msc.sync();
                 extra.sync();
-                done += content.fieldsRead * msc::kFieldWidth;
-                gauge(total ? int(std::min<std::uintmax_t>(100, done * 100 / total)) : 100);
-                progressCounters();
-                checkpoint("msc:reading");
-                journal_.setStage(fileName, FileStage::Read);
+                for (const Taken& t : group) journal_.setStage(t.file.filename().string(), FileStage::Read);
             } catch (...) {
-                // Nothing of a file whose reading failed is kept: it stays in "\work" and is read again.
+                // Nothing of the group is kept: its files stay in "\work" and are read again.
                 for (auto [writer, start] : {std::pair{&msc, mscStart}, std::pair{&extra, extraStart}}) {
                     try {
                         writer->truncate(start);
@@ -197,16 +213,20 @@ private:
                     } catch (...) {
                     }
                 }
-                try {
-                    journal_.setStage(fileName, FileStage::InWork);
-                } catch (...) {
+                for (const Taken& t : group) {
+                    try {
+                        journal_.setStage(t.file.filename().string(), FileStage::InWork);
+                    } catch (...) {
+                    }
                 }
                 throw;
             }
-            ctx_.log.write(1, 140, 0, label, content.batch, std::to_string(records), "");
             checkpoint("msc:read");
-            archive(file, label);
-            checkpoint("msc:archived");
+            for (const Taken& t : group) {
+                ctx_.log.write(1, 140, 0, t.label, t.content.batch, std::to_string(t.content.records.size()), "");
+                archive(t.file, t.label);
+                checkpoint("msc:archived");
+            }
         }
         msc.close();
         extra.close();

@@ -276,8 +276,9 @@ TEST_F(MscImportTest, LoadFilesAreAppendedTo) {
     EXPECT_EQ(lines[0][0], "left");
 }
 
-// A failure while a file is read keeps nothing of that file: its lines leave
-// the load files, it stays in "\work", and the blocks used stay taken.
+// A failure while files are read keeps nothing of the files read with them:
+// their lines leave the load files, they stay in "\work", and the blocks
+// they took stay taken.
 TEST_F(MscImportTest, FailureWhileReadingKeepsNothingOfThatFile) {
     struct FailingProgress : MscProgress {
         int calls = 0;
@@ -286,6 +287,8 @@ TEST_F(MscImportTest, FailureWhileReadingKeepsNothingOfThatFile) {
         }
     } progress;
     const auto src = source(2, "msc");
+    fs::create_directories(load());
+    writeFile(load() / "MSC.CSV", "left;over;\r\n");
     writeFile(src / "A.TXT", batchFile("5"));
     writeFile(src / "B.TXT", batchFile("6"));
     ctx().unattended = true;
@@ -296,14 +299,18 @@ TEST_F(MscImportTest, FailureWhileReadingKeepsNothingOfThatFile) {
     o.progress = &progress;
     EXPECT_THROW(runMscImport(ctx(), 2, o), std::runtime_error);
 
-    const auto msc = loadLines(load() / "MSC.CSV");
-    ASSERT_EQ(msc.size(), 2u);
-    EXPECT_EQ(column(msc[1], "BATCH"), "5");
-    EXPECT_EQ(loadLines(load() / "MSCZU.CSV").size(), 2u);
-    EXPECT_TRUE(fs::exists(data() / "archiv" / "20240308000002.msc"));
+    EXPECT_EQ(loadLines(load() / "MSC.CSV"), (std::vector<std::vector<std::string>>{{"left", "over"}}));
+    EXPECT_TRUE(fs::is_empty(data() / "archiv"));
+    EXPECT_TRUE(fs::exists(work() / "20240308000002.msc"));
     EXPECT_TRUE(fs::exists(work() / "20240308000003.msc"));
-    // Stems 2 and 3, blocks 4 and 5: the failed file's block stays taken as well.
+    // Stems 2 and 3, blocks 4 and 5.
     EXPECT_EQ(number("select BlockNr from konst"), 5);
+
+    // The next run reads both, once.
+    o.progress = nullptr;
+    runMscImport(ctx(), 2, o);
+    EXPECT_EQ(loadLines(load() / "MSC.CSV").size(), 5u);
+    EXPECT_TRUE(fs::is_empty(work()));
 }
 
 }  // namespace
