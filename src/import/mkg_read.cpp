@@ -1,9 +1,9 @@
-// Reading of the sample import: each file in "\work" in turn becomes farm rows,
-// "MKG.CSV" lines and a buffer file. What a file adds to the database is
-// committed together with the journal's note that it was read completely,
-// after its load-file lines and buffer file are on disk; only then does the
-// file move to "\archiv". A kill at any point leaves either all of a file or
-// nothing of it (the journal tells the next run what to take back).
+// Reading of the sample import: the files in "\work" become farm rows,
+// "MKG.CSV" lines and buffer files, in groups. What a group adds to the
+// database commits together with the journal's note that its files were read
+// completely, after their load-file lines and buffer files are on disk; only
+// then do the files move to "\archiv". A kill at any point leaves either all
+// of a group or nothing of it (the journal tells the next run what to take back).
 #include <algorithm>
 #include <filesystem>
 
