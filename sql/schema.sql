@@ -1050,7 +1050,7 @@ CREATE TABLE `ladekontrolle` (
 -- 2 being read, 3 read, 4 direct export). A killed import leaves its rows; the
 -- next import finishes or takes back what they describe. Quelle holds the
 -- source path as bytes; Pos1/Pos2 the sizes of the load files when the
--- reading of the file began.
+-- reading of the file's group began.
 SET SESSION sql_notes = 0;
 DROP TABLE IF EXISTS `importdateien`;
 SET SESSION sql_notes = @palvorin_sql_notes;
