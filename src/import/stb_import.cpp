@@ -184,6 +184,7 @@ private:
                     files_.checkpoint("reading");
                 }
                 stb.sync();
+                files_.checkpoint("synced");
                 for (const Taken& t : group) files_.markRead(t.file);
             } catch (...) {
                 // Nothing of the group is kept: its files stay in "\work" and are read again.
