@@ -32,8 +32,6 @@ std::string adisAddressClosingMessage(int status, const std::vector<int>& c, boo
 
 namespace {
 
-constexpr std::size_t kFlushAt = 10000;  // pending rows written at the latest then
-
 bool belowZero(std::string_view line) { return line.empty() || static_cast<unsigned char>(line[0]) < '0'; }
 
 // Counters of one file: inserted and updated per entity, not processed.
@@ -185,7 +183,7 @@ private:
             } else if (adis::startsWith(line, "VN880021")) {
                 record(writer, address_, line, counts, 2);
             }
-            if (writer.pending() >= kFlushAt) finishBatch(writer);
+            if (writer.pending() >= StammWriter::kBatch) finishBatch(writer);
         }
     }
 

@@ -181,6 +181,10 @@ private:
                 else ++inserted;
                 writer.insert(key, std::move(values));
             }
+            if (writer.pending() >= StammWriter::kBatch) {
+                writer.flush();
+                index_.refresh(ctx_.db);
+            }
         }
         return PassEnd::Done;
     }

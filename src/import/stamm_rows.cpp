@@ -201,7 +201,10 @@ std::vector<std::int64_t> StammWriter::flush() {
             conn_.execute(sql);
         }
         conn_.execute(std::string("update stamm_adr a join ") + kStaging + " t on a.SatzID=t.SatzID set " + assign);
-        conn_.execute(std::string("delete from ") + kStaging);
+        // A new staging table is cheaper than deleting its rows inside the transaction.
+        conn_.execute(std::string("drop temporary table ") + kStaging);
+        conn_.execute(std::string("create temporary table ") + kStaging +
+                      " (primary key (SatzID)) select * from stamm_adr limit 0");
         for (const auto& u : updates_) updated.push_back(u.first);
     }
     if (!inserts_.empty()) {

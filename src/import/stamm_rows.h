@@ -70,6 +70,9 @@ class StammWriter {
 public:
     // Rows per statement.
     static constexpr std::size_t kChunk = 500;
+    // Pending rows the callers write at the latest: one statement over many
+    // more rows of a large transaction grows faster than the rows.
+    static constexpr std::size_t kBatch = 5000;
 
     // Makes the staging table (temporary, the columns of stamm_adr); call
     // outside a transaction.
