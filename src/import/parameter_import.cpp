@@ -166,7 +166,7 @@ bool importParameterFile(foundation::Context& ctx, const fs::path& file) {
             ctx.db.execute(sql);
         }
         ctx.db.execute("commit");
-    } catch (const db::DbError& e) {
+    } catch (const std::exception& e) {
         try {
             ctx.db.execute("rollback");
         } catch (...) {

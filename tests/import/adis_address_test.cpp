@@ -169,13 +169,16 @@ TEST_F(AdisAddressTest, ValuesAndFarmNumbersCannotBreakAStatement) {
 }
 
 TEST_F(AdisAddressTest, MalformedDefinitionRejectsTheWholeFile) {
+    master(4711, "300042", "01", "Alt");
     std::string bad = definition("880021", kAddressItems);
     bad[8 + 11 * 2 + 3] = 'X';
-    deliver({definition("880021", kAddressItems), address("300042", "01", "Vorher"), bad,
-             address("300043", "01", "Nachher")});
+    deliver({definition("880021", kAddressItems), address("300042", "01", "Vorher"), address("300044", "01", "Neu"),
+             bad, address("300043", "01", "Nachher")});
     op.expectMessage(closing({0, 0, 0, 0, 0}));
     const auto result = run();
-    EXPECT_TRUE(stammRows().empty()) << "the records before the bad definition are taken back";
+    // The records before the bad definition were written, and are taken back.
+    ASSERT_EQ(stammRows().size(), 1u);
+    EXPECT_EQ(stammRows()[0].at("NAME"), "Alt");
     EXPECT_EQ(names(rejected()), std::vector<std::string>{"20240308000002.adr"});
     ASSERT_EQ(result.rejectedFiles.size(), 1u);
     EXPECT_EQ(result.rejectedFiles[0].source.filename(), "dalmor_adressen_1.ads");
