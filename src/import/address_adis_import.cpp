@@ -104,6 +104,7 @@ private:
         std::vector<std::string> insertColumns;
         bool read = false;
         bool address = false;  // 880021: rows without a short name get one
+        int shortName = -1;    // the column KURZBEZ among columns, -1 = none
     };
 
     void readFile(StammWriter& writer, const fs::path& file) {
@@ -210,6 +211,8 @@ private:
         d.insertColumns = d.columns;
         for (const char* c : {"BS", "AE", "EDVNR"})
             if (std::find(d.columns.begin(), d.columns.end(), c) == d.columns.end()) d.insertColumns.push_back(c);
+        for (std::size_t c = 0; c < d.columns.size(); ++c)
+            if (adis::equalsIgnoreCase(d.columns[c], "KURZBEZ")) d.shortName = int(c);
         d.read = true;
         d.address = address;
         use(writer, d);
@@ -260,9 +263,11 @@ private:
             values[std::size_t(col)] = platform::cp1252ToUtf8(v);
         }
         const std::string farm8 = platform::cp1252ToUtf8(farm), sub8 = platform::cp1252ToUtf8(sub);
+        // Only a row the record leaves without a short name may need one.
+        const bool mayLackShortName = d.shortName < 0 || values[std::size_t(d.shortName)].empty();
         if (const StammKey* row = index_.first(farm8, sub8, StammView::BsAboveZero)) {
             writer.update(row->satzId, std::move(values));
-            batchIds_.push_back(row->satzId);
+            if (mayLackShortName) batchIds_.push_back(row->satzId);
             ++counts.values[at + 1];
             return;
         }
@@ -272,12 +277,8 @@ private:
             insertValues.push_back(name == "BS" ? farm8 : name == "AE" ? sub8 : "0");
         }
         const std::string key = collationKey(farm8) + '\x1f' + collationKey(sub8);
-        if (writer.insertPending(key)) {
-            ++counts.values[at + 1];
-        } else {
-            ++counts.values[at];
-            batchKeys_.emplace_back(farm8, sub8);
-        }
+        ++counts.values[writer.insertPending(key) ? at + 1 : at];
+        if (mayLackShortName) batchKeys_.emplace_back(farm8, sub8);
         writer.insert(key, std::move(insertValues));
     }
 
