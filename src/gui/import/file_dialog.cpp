@@ -13,6 +13,9 @@ QString text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(
 }  // namespace
 
 QStringList qtNameFilters(std::string_view classicFilter) {
+    // A filter already in Qt's form passes as it is.
+    if (classicFilter.find('|') == std::string_view::npos)
+        return classicFilter.empty() ? QStringList{} : text(classicFilter).split(QStringLiteral(";;"));
     const QStringList parts = text(classicFilter).split(QLatin1Char('|'));
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {

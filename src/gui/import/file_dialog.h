@@ -14,7 +14,8 @@ class QWidget;
 
 namespace palvorin::gui {
 
-// "Update Dateien (*.UPD)|*.UPD;|..." -> {"Update Dateien (*.UPD)", ...}.
+// "Update Dateien (*.UPD)|*.UPD;|..." -> {"Update Dateien (*.UPD)", ...};
+// a filter without "|" is taken as Qt's own ("A (*.a);;B (*.b)").
 QStringList qtNameFilters(std::string_view classicFilter);
 
 // The dialog, configured but not shown (tests look at it).

@@ -21,6 +21,8 @@ TEST(FileDialog, ClassicFiltersInQtForm) {
     EXPECT_EQ(qtNameFilters(import::parameter_text::Filter),
               (QStringList{"Update Dateien (*.UPD)", "Insert Dateien (*.PRM)", "Beide Dateiarten (*.UPD *.PRM)"}));
     EXPECT_EQ(qtNameFilters("Alle|*.*"), QStringList{"Alle (*.*)"});
+    EXPECT_EQ(qtNameFilters("CSV (*.csv);;Alle (*)"), (QStringList{"CSV (*.csv)", "Alle (*)"}));
+    EXPECT_TRUE(qtNameFilters("").isEmpty());
 }
 
 TEST(FileDialog, OffersMatchingFilesInAnyCase) {
