@@ -92,7 +92,7 @@ void Connection::open(const ConnectParams& params) {
     mysql_options(m, MYSQL_INIT_COMMAND, kSessionSetup);
     unsigned int localInfile = 1;
     mysql_options(m, MYSQL_OPT_LOCAL_INFILE, &localInfile);
-    my_bool reconnect = 1;
+    my_bool reconnect = reconnect_ ? 1 : 0;
     mysql_options(m, MYSQL_OPT_RECONNECT, &reconnect);
     const char* socket = params.unixSocket.empty() ? nullptr : params.unixSocket.c_str();
     const char* host = params.host.empty() ? nullptr : params.host.c_str();
@@ -159,6 +159,40 @@ ResultSet Connection::query(std::string_view sql) {
     mysql_free_result(res);
     affected_ = rows.size();
     return ResultSet(std::move(cols), std::move(rows));
+}
+
+std::uint64_t Connection::stream(std::string_view sql, const std::function<void(const StreamRow&)>& fn) {
+    if (!isOpen()) fail(sql);
+    if (mysql_real_query(impl_->mysql, sql.data(), sql.size()) != 0) fail(sql);
+    MYSQL_RES* res = mysql_use_result(impl_->mysql);
+    if (!res) {
+        if (mysql_field_count(impl_->mysql) != 0) fail(sql);
+        return 0;
+    }
+    const unsigned nf = mysql_num_fields(res);
+    std::uint64_t count = 0;
+    try {
+        while (MYSQL_ROW r = mysql_fetch_row(res)) {
+            fn(StreamRow(r, mysql_fetch_lengths(res), nf));
+            ++count;
+        }
+    } catch (...) {
+        mysql_free_result(res);  // reads and drops the rest of the result
+        throw;
+    }
+    // A fetch that ended on an error (connection lost) is not the end of the rows.
+    const bool failed = mysql_errno(impl_->mysql) != 0;
+    mysql_free_result(res);
+    if (failed) fail(sql);
+    affected_ = count;
+    return count;
+}
+
+void Connection::setAutoReconnect(bool on) {
+    reconnect_ = on;
+    if (!isOpen()) return;
+    my_bool v = on ? 1 : 0;
+    mysql_options(impl_->mysql, MYSQL_OPT_RECONNECT, &v);
 }
 
 void Connection::executeScript(std::string_view script) {
