@@ -99,6 +99,8 @@ ExportOutcome ExportCommand::expBtnClick() {
         return fail(e.what());
     } catch (const FileError& e) {
         return fail(fileFailureMessage(e));
+    } catch (const std::exception& e) {
+        return fail(e.what());
     }
 }
 
