@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -9,6 +10,20 @@
 namespace palvorin::db {
 
 namespace {
+
+// Reports a statement's time to the observer when the scope ends.
+class Timed {
+public:
+    Timed(const Connection::Observer& o, std::string_view sql) : o_(o), sql_(sql), start_(std::chrono::steady_clock::now()) {}
+    ~Timed() {
+        if (o_) o_(sql_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
+    }
+
+private:
+    const Connection::Observer& o_;
+    std::string_view sql_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 constexpr const char* kSessionSetup =
     "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION', NAMES utf8mb4";
@@ -122,6 +137,7 @@ void Connection::fail(std::string_view statement) {
 }
 
 std::uint64_t Connection::execute(std::string_view sql) {
+    const Timed timed(observer_, sql);
     if (!isOpen()) fail(sql);
     if (mysql_real_query(impl_->mysql, sql.data(), sql.size()) != 0) fail(sql);
     // A statement that unexpectedly returns rows must not leave them pending.
@@ -133,6 +149,7 @@ std::uint64_t Connection::execute(std::string_view sql) {
 }
 
 ResultSet Connection::query(std::string_view sql) {
+    const Timed timed(observer_, sql);
     if (!isOpen()) fail(sql);
     if (mysql_real_query(impl_->mysql, sql.data(), sql.size()) != 0) fail(sql);
     MYSQL_RES* res = mysql_store_result(impl_->mysql);
@@ -162,6 +179,7 @@ ResultSet Connection::query(std::string_view sql) {
 }
 
 std::uint64_t Connection::stream(std::string_view sql, const std::function<void(const StreamRow&)>& fn) {
+    const Timed timed(observer_, sql);
     if (!isOpen()) fail(sql);
     if (mysql_real_query(impl_->mysql, sql.data(), sql.size()) != 0) fail(sql);
     MYSQL_RES* res = mysql_use_result(impl_->mysql);

@@ -59,6 +59,11 @@ public:
     void setAutoReconnect(bool on);
     bool autoReconnect() const { return reconnect_; }
 
+    // Told of every statement sent through execute, query and stream with the
+    // seconds it took (benchmarks find their slowest statements with it).
+    using Observer = std::function<void(std::string_view sql, double seconds)>;
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
+
     std::uint64_t affectedRows() const { return affected_; }
     std::uint64_t lastInsertId() const;
     unsigned warningCount() const;
@@ -91,6 +96,7 @@ private:
     ConnectParams params_;
     std::uint64_t affected_ = 0;
     bool reconnect_ = true;
+    Observer observer_;
 };
 
 }  // namespace palvorin::db

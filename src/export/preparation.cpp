@@ -163,11 +163,14 @@ void assembleLines(db::Connection& db, const ExportDictionary& dict, bool intern
                   " and msc.batch=msczu.batch_msc and msc.flnr=msczu.flasche and exp.sort_enti=1 and exp.sort_art=10 "
                   "and btr.block=mkg.block and btr.edvnr=exp.sort_edvnr)"}));
     gauge.step();
+    // The definition text depends on the entity key alone: the lines are made
+    // distinct before it is joined (the same rows, without sorting long texts).
     db.execute(L({"insert into work_export (sort_art, sort_block, sort_edvnr, sort_bs_ae, sort_satzart, sort_enti, "
                   "daten)",
-                  " (select distinct a.sort_art, a.sort_block, a.sort_edvnr, a.sort_bs_ae, 1 as satzart, a.sort_enti, "
-                  "b.daten",
-                  " from work_export a, aded_ddeddi_header_exp b", " where a.sort_enti=b.id and b.appl_id=1)"}));
+                  " (select a.sort_art, a.sort_block, a.sort_edvnr, a.sort_bs_ae, 1 as satzart, a.sort_enti, b.daten",
+                  " from (select distinct sort_art, sort_block, sort_edvnr, sort_bs_ae, sort_enti from work_export) a, "
+                  "aded_ddeddi_header_exp b",
+                  " where a.sort_enti=b.id and b.appl_id=1)"}));
     gauge.step();
 }
 
@@ -201,26 +204,35 @@ std::map<int, int> farmLineCounts(db::Connection& db) {
     return counts;
 }
 
+std::vector<std::string> cleanupStatements(const std::string& stamp) {
+    return {
+        // The additional results of the exported farms' crates: every crate
+        // once, not once per bottle (the same rows as joining the samples).
+        L({"delete work_msc_zusatzfelder from work_msc_zusatzfelder,",
+           " (select distinct work_mkg.kasten from work_betriebe, work_mkg",
+           " where work_betriebe.block=work_mkg.block and work_betriebe.export=1) exported",
+           " where batch_msc=exported.kasten"}),
+        L({"delete work_msc from work_msc, rearchiv_neu",
+           " where work_msc.blockid=rearchiv_neu.id_msc and rearchiv_neu.export=" + q(stamp) +
+               " and rearchiv_neu.id_msc<>\"\""}),
+        // Only the placeholders of the farms that leave: a finished farm held
+        // back ("H", BHV "B") keeps its rows.
+        L({"delete work_msc from work_msc, rearchiv_neu, work_batch_neu, work_betriebe",
+           " where work_msc.flnr=995 and rearchiv_neu.export=" + q(stamp) + " and rearchiv_neu.id_msc=\"\"",
+           " and work_msc.block=work_batch_neu.block and work_batch_neu.status_betr=0",
+           " and work_betriebe.block=work_msc.block and work_betriebe.export=1"}),
+        L({"update stamm_adr adr, work_betriebe btr set adr.nachk=null",
+           " where btr.export=1 and btr.edvnr=adr.edvnr and adr.host=\"J\"", " and (adr.nachk=\"N\" or adr.nachk=\"O\") "}),
+        L({"delete work_betriebe, work_mkg from work_betriebe, work_mkg",
+           " where work_betriebe.block=work_mkg.block and work_betriebe.export=1"}),
+        "delete from work_batch_neu where status_betr=0",
+        // The marked farms that had no sample rows.
+        "delete from work_betriebe where export = 1",
+    };
+}
+
 void removeExportedFarms(db::Connection& db, const std::string& stamp) {
-    db.execute(L({"delete work_msc_zusatzfelder from work_msc_zusatzfelder, work_betriebe, work_mkg",
-                  " where batch_msc=kasten and work_betriebe.block=work_mkg.block and work_betriebe.export=1"}));
-    db.execute(L({"delete work_msc from work_msc, rearchiv_neu",
-                  " where work_msc.blockid=rearchiv_neu.id_msc and rearchiv_neu.export=" + q(stamp) +
-                      " and rearchiv_neu.id_msc<>\"\""}));
-    // Only the placeholders of the farms that leave: a finished farm held
-    // back ("H", BHV "B") keeps its rows.
-    db.execute(L({"delete work_msc from work_msc, rearchiv_neu, work_batch_neu, work_betriebe",
-                  " where work_msc.flnr=995 and rearchiv_neu.export=" + q(stamp) + " and rearchiv_neu.id_msc=\"\"",
-                  " and work_msc.block=work_batch_neu.block and work_batch_neu.status_betr=0",
-                  " and work_betriebe.block=work_msc.block and work_betriebe.export=1"}));
-    db.execute(L({"update stamm_adr adr, work_betriebe btr set adr.nachk=null",
-                  " where btr.export=1 and btr.edvnr=adr.edvnr and adr.host=\"J\"",
-                  " and (adr.nachk=\"N\" or adr.nachk=\"O\") "}));
-    db.execute(L({"delete work_betriebe, work_mkg from work_betriebe, work_mkg",
-                  " where work_betriebe.block=work_mkg.block and work_betriebe.export=1"}));
-    db.execute("delete from work_batch_neu where status_betr=0");
-    // The marked farms that had no sample rows.
-    db.execute("delete from work_betriebe where export = 1");
+    for (const auto& sql : cleanupStatements(stamp)) db.execute(sql);
 }
 
 }  // namespace palvorin::exporting

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "export/dictionary.h"
 #include "export/gauge.h"
@@ -33,5 +34,6 @@ std::map<int, int> farmLineCounts(db::Connection& db);
 // The clean-up of the working tables after the files are in place (step 10,
 // and the marked farms without samples).
 void removeExportedFarms(db::Connection& db, const std::string& stamp);
+std::vector<std::string> cleanupStatements(const std::string& stamp);
 
 }  // namespace palvorin::exporting
