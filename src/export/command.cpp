@@ -88,6 +88,12 @@ ExportOutcome ExportCommand::expBtnClick() {
         return ExportOutcome::Stopped;
     }
     if (!host_.overviewVisible()) return ExportOutcome::Stopped;
+    try {
+        // A connection that went idle reconnects here, before the lock is taken.
+        ctx_.db.scalar("select 1");
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
     NoReconnect noReconnect(ctx_.db);
     ExportLock lock(ctx_.db);
     try {
