@@ -36,9 +36,14 @@ public:
     exporting::ScriptView* scriptView() override { return &view; }
     struct View : exporting::ScriptView {
         void scriptStarted(std::string_view name) override { started.emplace_back(name); }
-        bool scriptWaiting(std::string_view, long passes) override { return cancelAfter && passes >= cancelAfter; }
+        // Counts the polls once the script is running (it writes pidFile first).
+        bool scriptWaiting(std::string_view, long) override {
+            if (!pidFile.empty() && !fs::exists(pidFile)) return false;
+            return cancelAfter && ++running >= cancelAfter;
+        }
         std::vector<std::string> started;
-        long cancelAfter = 0;
+        long cancelAfter = 0, running = 0;
+        fs::path pidFile;
     } view;
     bool farmsTab = true;
     int cleared = 0;
@@ -89,7 +94,7 @@ struct ScriptFault {
 
 TEST(ExportScripts, AScriptThatNeverSaysDoneStopsTheExport) {
     const std::vector<ScriptFault> cases = {
-        {"time limit", "sleep 30", 0, "Das Script before_export.sh ist nach 1 Sekunden nicht fertig geworden."},
+        {"time limit", "sleep 30", 0, "Das Script before_export.sh ist nach 2 Sekunden nicht fertig geworden."},
         {"cancelled", "sleep 30", 3, "Das Warten auf das Script before_export.sh wurde abgebrochen."},
         {"failed without marker", "exit 3", 0,
          "Das Script before_export.sh wurde mit Status 3 beendet, ohne fertig zu melden."},
@@ -102,8 +107,9 @@ TEST(ExportScripts, AScriptThatNeverSaysDoneStopsTheExport) {
         script(site, "before_export.sh", "echo $$ > ../script.pid; " + c.body);
         Host host;
         host.view.cancelAfter = c.cancelAfter;
+        host.view.pidFile = site.program() / "script.pid";
         exporting::ExportOptions o = site.options();
-        o.scriptLimit = std::chrono::seconds(1);
+        o.scriptLimit = std::chrono::seconds(2);
         site.op.expectMessage(c.message + "\rDer Export wurde nicht gestartet.");
         EXPECT_EQ(site.exportNow(&host, &o), ExportOutcome::Failed);
         EXPECT_EQ(site.exportFiles(), std::set<std::string>{});
