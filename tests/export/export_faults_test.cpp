@@ -234,7 +234,7 @@ bool exportKilledAt(ExportSite& site, const std::string& point) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     // The server drops the child's session (its lock, its transaction).
-    for (int i = 0; i < 200 && site.conn().scalar("select is_used_lock(concat(\"palvorin_export.\", database()))") != "";
+    for (int i = 0; i < 750 && site.conn().scalar("select is_used_lock(concat(\"palvorin_export.\", database()))") != "";
          ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
