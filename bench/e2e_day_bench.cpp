@@ -4,7 +4,7 @@
 //
 //   scripts/dbserver.sh start /tmp/palvorin-bench
 //   build/bench/e2e_day_bench --socket /tmp/palvorin-bench/mysqld.sock [--farms 1000] [--samples 100]
-//                             [--seed S] [--dir DIR]
+//                             [--seed S] [--dir DIR] [--stop-at POINT]
 //
 // The run gets a fresh database "palvorin_day_bench" with schema, defaults
 // and the master data of a clean delivery (no faulty farms, files or
@@ -14,6 +14,7 @@
 // Reported: the import (reading, bulk load), the rebuild, the export with its
 // phases, the peak memory, the files written, and the three slowest
 // statements of the export with their EXPLAIN.
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +58,7 @@ struct Args {
     int samples = 100;
     std::uint64_t seed = 11;
     fs::path dir = fs::temp_directory_path() / "palvorin-day-bench";
+    std::string stopAt;  // the station is killed at this point of the export (to look at its tables)
 };
 
 db::ConnectParams params(const Args& a, const std::string& database) {
@@ -127,14 +129,19 @@ int runDay(const Args& a) {
         inExport = true;
         o.run.checkpoint = [&](std::string_view p) {
             at[std::string(p)] = seconds(Clock::now() - start);
+            if (p == a.stopAt) ::raise(SIGKILL);
             // The plans while the tables are full: the run's statements inside
             // its transaction, and the clean-up before it runs.
             if (p == "recorded") {
                 inExport = false;
+                // The copy of the farm lines the line inserts read, as they saw it.
+                ctx.db.execute("create temporary table if not exists export_farmlines (key (sort_block, sort_enti))"
+                               " select * from work_export where sort_enti=1 and sort_satzart=2");
                 for (auto& t : statements)
                     if (t.seconds > 0.05 && t.explain.empty() && t.sql.rfind("select", 0) != 0 &&
                         t.sql.rfind("truncate", 0) != 0)
                         t.explain = explainOf(ctx.db, t.sql);
+                ctx.db.execute("drop temporary table if exists export_farmlines");
                 inExport = true;
             }
             if (p == "buffers") {
@@ -293,6 +300,7 @@ int main(int argc, char** argv) {
         else if (arg == "--seed") a.seed = std::stoull(next());
         else if (arg == "--dir") a.dir = next();
         else if (arg == "--child") child = true;
+        else if (arg == "--stop-at") a.stopAt = next();
         else {
             std::cerr << "usage: e2e_day_bench --socket SOCK [--farms N] [--samples N] [--seed S] [--dir DIR]\n";
             return 2;
@@ -324,6 +332,7 @@ int main(int argc, char** argv) {
         close(out[1]);
         const std::string self = fs::read_symlink("/proc/self/exe").string();
         std::vector<std::string> args = {self, "--child", "--socket", a.socket, "--dir", a.dir.string()};
+        if (!a.stopAt.empty()) args.insert(args.end(), {"--stop-at", a.stopAt});
         std::vector<char*> argvChild;
         for (auto& s : args) argvChild.push_back(s.data());
         argvChild.push_back(nullptr);

@@ -48,10 +48,12 @@ public:
 
     PassResult run() {
         prefetch();
+        // In the order of the index: the rows stream out as they are found,
+        // without sorting the whole table first.
         db_.stream(
             "select sort_art, sort_block, sort_edvnr, sort_satzart, sort_enti, mkg_id, msc_id, bs_child, ae_child, "
-            "prkna, daten \n from work_export\n order by sort_art, sort_bs_ae, sort_block, sort_enti, sort_satzart, "
-            "sort_oma",
+            "prkna, daten \n from work_export force index (ix_export_order)\n order by sort_art, sort_bs_ae, sort_block, "
+            "sort_enti, sort_satzart, sort_oma",
             [this](const db::StreamRow& r) { line(r); });
         if (art_) endSection(*art_);
         if (internal_.open()) {

@@ -111,6 +111,13 @@ void assembleLines(db::Connection& db, const ExportDictionary& dict, bool intern
     if (separateFollowUp) db.execute(farmLines(30, farmFields, exported + " and (" + followUp() + ")" + order));
     gauge.step();
 
+    // The animal, dated and result lines join the farm lines. Read from a copy
+    // of them, the inserts need not first set aside everything they read from
+    // work_export itself (the same lines, a third less time at 100,000 samples).
+    db.execute("drop temporary table if exists export_farmlines");
+    db.execute("create temporary table export_farmlines (key ix_farmlines_block (sort_block, sort_enti))\n"
+               " select * from work_export where sort_enti=1");
+
     // Animal lines of every farm line. The farm row is the one the farm line
     // came from: a block with two farm rows must not double its animals.
     db.execute(L({"insert into work_export (sort_art, sort_block, sort_edvnr, sort_bs_ae, sort_satzart, sort_enti, "
@@ -118,7 +125,7 @@ void assembleLines(db::Connection& db, const ExportDictionary& dict, bool intern
                   " (select exp.sort_art, exp.sort_block, exp.sort_edvnr, exp.sort_bs_ae, 2 as satzart, "
                   "exp.satzart_child, mkg.ohr, mkg.blockid as mkg_id, msc.blockid as msc_id,",
                   " concat(\"VN8800\",exp.satzart_child," + dict.fieldList("880033", true) + "\n ) as daten",
-                  " from work_export exp, work_mkg mkg, work_msc msc, work_betriebe btr",
+                  " from export_farmlines exp, work_mkg mkg, work_msc msc, work_betriebe btr",
                   " where exp.sort_block=mkg.block and mkg.kasten=msc.batch and mkg.flnr=msc.flnr and "
                   "mkg.entity=880033 and mkg.flnr<>995",
                   " and exp.sort_enti=1 and btr.block=mkg.block and btr.edvnr=exp.sort_edvnr)"}));
@@ -128,7 +135,7 @@ void assembleLines(db::Connection& db, const ExportDictionary& dict, bool intern
                   " (select exp.sort_art, exp.sort_block, exp.sort_edvnr, exp.sort_bs_ae, 2 as satzart, "
                   "exp.satzart_child, mkg.ohr, mkg.blockid as mkg_id,",
                   " concat(\"VN8800\",exp.satzart_child," + dict.fieldList("880033", false) + "\n ) as daten",
-                  " from work_export exp, work_mkg mkg, work_betriebe btr",
+                  " from export_farmlines exp, work_mkg mkg, work_betriebe btr",
                   " where exp.sort_block=mkg.block and mkg.entity=880033 and mkg.status=99",
                   " and exp.sort_enti=1 and btr.block=mkg.block and btr.edvnr=exp.sort_edvnr)"}));
     gauge.step();
@@ -137,7 +144,7 @@ void assembleLines(db::Connection& db, const ExportDictionary& dict, bool intern
                   " (select exp.sort_art, exp.sort_block, exp.sort_edvnr, exp.sort_bs_ae, 2 as satzart, \"22\" as "
                   "enti, mkg.ohr, mkg.blockid as mkg_id, msc.blockid as msc_id,",
                   " concat(\"VN880022\"," + dict.fieldList("880022", true) + "\n ) as daten",
-                  " from work_export exp, work_mkg mkg, work_msc msc",
+                  " from export_farmlines exp, work_mkg mkg, work_msc msc",
                   " where exp.sort_block=mkg.block and mkg.kasten=msc.batch and mkg.flnr=msc.flnr and "
                   "mkg.entity=880022 and exp.sort_art=10 and exp.sort_enti=1)"}));
     gauge.step();
@@ -147,7 +154,7 @@ void assembleLines(db::Connection& db, const ExportDictionary& dict, bool intern
                       " (select exp.sort_art, exp.sort_block, exp.sort_edvnr, exp.sort_bs_ae, 2 as satzart, \"22\" as "
                       "enti, mkg.ohr, mkg.blockid as mkg_id,",
                       " concat(\"VN880022\"," + dict.fieldList("880022", false) + "\n ) as daten",
-                      " from work_export exp, work_mkg mkg",
+                      " from export_farmlines exp, work_mkg mkg",
                       " where exp.sort_block=mkg.block and mkg.entity=880022 and mkg.status=99 and exp.sort_art=" +
                           n(art) + " and exp.sort_enti=1)"}));
         gauge.step();
@@ -157,11 +164,12 @@ void assembleLines(db::Connection& db, const ExportDictionary& dict, bool intern
                   " (select exp.sort_art, exp.sort_block, exp.sort_edvnr, exp.sort_bs_ae, 2 as satzart, \"81\" as "
                   "enti, mkg.ohr, ",
                   " concat(\"VN880081\"," + dict.fieldList("880081", true) + "\n ) as daten",
-                  " from work_export exp, work_mkg mkg, work_msc msc, work_betriebe btr, work_msc_zusatzfelder msczu",
+                  " from export_farmlines exp, work_mkg mkg, work_msc msc, work_betriebe btr, work_msc_zusatzfelder msczu",
                   " where exp.sort_block=mkg.block and mkg.kasten=msc.batch and mkg.flnr=msc.flnr and "
                   "mkg.entity=880033 and mkg.flnr<>995",
                   " and msc.batch=msczu.batch_msc and msc.flnr=msczu.flasche and exp.sort_enti=1 and exp.sort_art=10 "
                   "and btr.block=mkg.block and btr.edvnr=exp.sort_edvnr)"}));
+    db.execute("drop temporary table if exists export_farmlines");
     gauge.step();
     // The definition text depends on the entity key alone: the lines are made
     // distinct before it is joined (the same rows, without sorting long texts).
