@@ -171,8 +171,8 @@ TEST_F(ExportTest, NothingFinishedStillAdvancesTheNumberAndTheMessageSaysNothing
     EXPECT_EQ(site().exportFiles(), std::set<std::string>{});
 }
 
-TEST_F(ExportTest, TwoBlocksOfOneFarmShareItsFarmFile) {
-    site().finishedFarm(1, 501, "100000001", {}, {{"AusBetr", "M"}});
+TEST_F(ExportTest, TwoBlocksOfOneFarmShareItsFarmFileAndItsPrintLines) {
+    site().finishedFarm(1, 501, "100000001", {}, {{"AusBetr", "M"}, {"Art", "1"}});
     site().finishedFarm(2, 501, "100000001");
     site().conn().execute("delete from stamm_adr where EDVNR=501 and AusBetr<>\"M\"");
     site().rebuildAll();
@@ -184,6 +184,50 @@ TEST_F(ExportTest, TwoBlocksOfOneFarmShareItsFarmFile) {
     EXPECT_EQ(std::count(lb.begin(), lb.end(), "TN"), 1);
     const auto lh = site().lines(site().exportRoot() / "qob" / "LH_4711_1.ads");
     EXPECT_EQ(std::count_if(lh.begin(), lh.end(), [](auto& l) { return l.rfind("VN880001", 0) == 0; }), 2);
+    site().expectFilesValid();
+    // The printed list of the farm has the samples of both blocks.
+    EXPECT_EQ(site().number("select count(distinct block) from work_anzeige_print where edvnr=501"), 2);
+    EXPECT_EQ(site().number("select count(*) from work_anzeige_print where edvnr=501"), 6);
+}
+
+TEST_F(ExportTest, AHeldFinishedFarmKeepsItsPlaceholderBottle) {
+    const std::string crate = site().finishedFarm(1, 501, "100000001");
+    const std::string held = site().finishedFarm(2, 502, "100000002", {{"PRKNA", "H"}});
+    // An additional result: its 880081 line carries no analysis id, which is
+    // what lets the clean-up look for placeholder bottles at all.
+    site().conn().execute("insert into work_msc_zusatzfelder (batch_msc, Flasche, folge, wert, nachkomma, UartCode) "
+                          "values (" + db::q(crate) + ", 1, 1, -0.523, 3, 1)");
+    site().rebuildAll();
+    // Placeholder analysis bottles of both farms, as the import writes them for
+    // blocks without bottle numbers.
+    for (const int block : {1, 2})
+        site().conn().execute("insert into work_msc (block, batch, flnr, status, updkz) values (" + db::n(block) + ", " +
+                              db::q("99" + std::to_string(block)) + ", 995, 0, 1)");
+    site().op.tolerateMessages();
+    ASSERT_EQ(site().exportNow(), ExportOutcome::Done);
+    EXPECT_EQ(site().number("select count(*) from work_msc where block=1"), 0);
+    EXPECT_EQ(site().number("select count(*) from work_msc where block=2 and flnr=995"), 1);
+    EXPECT_EQ(site().number("select count(*) from work_msc where batch=" + db::q(held)), 3);
+    EXPECT_EQ(site().number("select count(*) from work_mkg where block=2"), 3);
+}
+
+TEST_F(ExportTest, ABlockWithTwoFarmRowsWritesEachSampleOnce) {
+    site().finishedFarm(1, 501, "100000001");
+    site().master(502, "100000002");
+    // A second farm record read from the same file: same block, another farm.
+    site().conn().execute("insert into work_betriebe (BETRIEB, AE, PRD, PRM, PRS, PRI, MFR, block, EDVNR, Status, "
+                          "batchart) select \"2760100000002\", AE, PRD, PRM, PRS, PRI, MFR, block, 502, 0, batchart "
+                          "from work_betriebe where block=1");
+    site().rebuildAll();
+    site().conn().execute("update work_batch_neu set status_betr=0 where block=1");
+    site().conn().execute("update work_betriebe set export=0");
+    site().op.tolerateMessages();
+    ASSERT_EQ(site().exportNow(), ExportOutcome::Done);
+    const auto lh = site().lines(site().exportRoot() / "qob" / "LH_4711_1.ads");
+    const auto farms = std::count_if(lh.begin(), lh.end(), [](auto& l) { return l.rfind("VN880001", 0) == 0; });
+    const auto animals = std::count_if(lh.begin(), lh.end(), [](auto& l) { return l.rfind("VN880033", 0) == 0; });
+    ASSERT_GE(farms, 1);
+    EXPECT_EQ(animals, 3 * farms) << "each farm line carries the block's three samples once";
     site().expectFilesValid();
 }
 
