@@ -35,7 +35,7 @@ DROP TABLE IF EXISTS `work_mkg`, `work_msc`, `work_msc_zusatzfelder`, `work_betr
   `schl_tkenn`, `schl_prkz_adis`, `schl_untersuchungsart`, `methode`, `schema`,
   `intervall`, `frequenz`, `pruef_pmdat`, `schlart`, `gemelk`, `art_rueck`,
   `wahrtabelle`, `ausgabe`, `anrede`, `herkunft`, `iso`, `base_felder`, `base_mscin`,
-  `aded_ddeddi`, `aded_ddeddi_exp`, `aded_ddeddi_header_exp`;
+  `aded_ddeddi`, `aded_ddeddi_exp`, `aded_ddeddi_header_exp`, `export_lauf`, `export_datei`;
 
 SET SESSION sql_notes = @palvorin_sql_notes;
 
@@ -684,6 +684,8 @@ CREATE TABLE `paramverarb` (
   `KKVzuKA`          INT          NULL DEFAULT 0,
   `schart_streng`    VARCHAR(1)   NULL DEFAULT 'N',
   `DateiRuhe`        INT          NULL DEFAULT 5,
+  -- minutes the export waits for a site script's completion marker
+  `ExportScriptMinuten` INT       NULL DEFAULT 10,
   PRIMARY KEY (`pk`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -1065,4 +1067,34 @@ CREATE TABLE `importdateien` (
   `Pos2`      BIGINT          NOT NULL DEFAULT 0,
   `Geaendert` DATETIME        NULL DEFAULT NULL,
   PRIMARY KEY (`Datei`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Export runs: what a run has done, so that a run stopped at any moment is
+-- finished by the next export or start-up. Zustand "bereit": lines, marks,
+-- master data, index and print lines committed together with every file
+-- written and synced under its temporary name; "verteilt": every file under
+-- its final name; "fertig": the exported farms removed.
+CREATE TABLE `export_lauf` (
+  `ID`            BIGINT       NOT NULL AUTO_INCREMENT,
+  `ExportNr`      BIGINT       NOT NULL,
+  `Stempel`       VARCHAR(20)  NOT NULL DEFAULT '',
+  `Zustand`       VARCHAR(12)  NOT NULL,
+  `user_id`       INT          NULL DEFAULT NULL,
+  `Beginn`        DATETIME     NULL DEFAULT NULL,
+  `Ende`          DATETIME     NULL DEFAULT NULL,
+  -- counts of the closing message: farms per file kind, buffer export files
+  `Anzahl`        VARCHAR(100) NOT NULL DEFAULT '',
+  PRIMARY KEY (`ID`),
+  KEY `ix_export_lauf_zustand` (`Zustand`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- The files of a run: Art "datei" is written under Temp and renamed to Ziel,
+-- Art "puffer" is a buffer file (Ziel) deleted once the files are in place.
+CREATE TABLE `export_datei` (
+  `Lauf`  BIGINT        NOT NULL,
+  `Nr`    INT           NOT NULL,
+  `Art`   VARCHAR(10)   NOT NULL,
+  `Temp`  VARCHAR(1000) NOT NULL DEFAULT '',
+  `Ziel`  VARCHAR(1000) NOT NULL DEFAULT '',
+  PRIMARY KEY (`Lauf`, `Nr`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

@@ -280,7 +280,10 @@ void Startup::loginInteractive(StartupView& view) {
 
 void Startup::afterLogin(StartupView& view) {
     const bool writer = login_.right == AccessRight::Write;
-    if (writer) deleteExportedFarms(main_);
+    if (writer) {
+        if (hooks.finishExport) hooks.finishExport(*context_);
+        deleteExportedFarms(main_);
+    }
 
     if (programPath_.empty()) {
         const auto rows = readDirectories(main_, kind::Program);
@@ -301,8 +304,7 @@ void Startup::afterLogin(StartupView& view) {
         wrapBlockCounter(main_);
         // The monthly export before the one-year clean-up: entries leave the
         // database only after their file was written.
-        const std::filesystem::path dir = programPath_.empty() ? env_.programDir : platform::localPath(programPath_);
-        exportOldLogEntries(main_, op_, dir, env_.now());
+        exportOldLogEntries(main_, op_, programDirectory(), env_.now());
         deleteOldLogEntries(main_, env_.now());
     }
 
@@ -310,6 +312,10 @@ void Startup::afterLogin(StartupView& view) {
     if (hooks.openOverview) hooks.openOverview(*context_);
     const auto data = readDirectories(main_, kind::DataPath);
     dataPath_ = data.empty() ? std::string() : data.front().pfad;
+}
+
+std::filesystem::path Startup::programDirectory() const {
+    return programPath_.empty() ? env_.programDir : platform::localPath(programPath_);
 }
 
 int Startup::runAutomatic() {
