@@ -114,4 +114,8 @@ void deleteOldLogEntries(db::Connection& conn, std::chrono::system_clock::time_p
 
 void acceptStagedCorrections(db::Connection& conn) { conn.execute("update logdaten set art_id=7 where art_id=70"); }
 
+void acceptStagedCorrections(db::Connection& conn, int userNr) {
+    conn.execute("update logdaten set art_id=7 where art_id=70 and Usernr=" + db::n(userNr));
+}
+
 }  // namespace palvorin::foundation
