@@ -71,14 +71,25 @@ void SampleDisplay::close() { block_.reset(); }
 
 void SampleDisplay::build() {
     if (!block_) return;
-    buildLines();
-    crateSizeOfFarm();
-    if (processing::readCheckParams(db_).duplicateEarTags) markDuplicateEarTags();
-    // 12. placeholders show their crate in parentheses, no bottle, date or time
-    exec(stmt({"update work_anzeige_neu", " set kasten=concat(\"(\",kasten,\")\"), flnr_mkg=null, prd=null, mtime=null",
-                " where user_id=" + userText() + " and ((status_mkg=22 and kzaehl_mkg=0) or status_mkg=5)"}));
+    // The lines and their snapshot change together: a failure leaves the display as it was.
+    exec("start transaction");
+    try {
+        buildLines();
+        crateSizeOfFarm();
+        if (processing::readCheckParams(db_).duplicateEarTags) markDuplicateEarTags();
+        // 12. placeholders show their crate in parentheses, no bottle, date or time
+        exec(stmt({"update work_anzeige_neu", " set kasten=concat(\"(\",kasten,\")\"), flnr_mkg=null, prd=null, mtime=null",
+                    " where user_id=" + userText() + " and ((status_mkg=22 and kzaehl_mkg=0) or status_mkg=5)"}));
+        snapshot();
+        exec("commit");
+    } catch (...) {
+        try {
+            exec("rollback");
+        } catch (...) {
+        }
+        throw;
+    }
     fillSelector();
-    snapshot();
     sortColumn_.clear();
     selectView(remembered_ ? *remembered_ : 0);
 }
@@ -118,17 +129,18 @@ void SampleDisplay::buildLines() {
                 " from work_mkg a",
                 " where a.block=" + block + " and  ((a.status>=30) or (a.status=25 and a.flnr<>998)",
                 " or (a.status=22 and a.status_fla=0) )" + notShownYet + ")"}));
-    // 6. duplicate analysis bottles of the displayed crates, one line per analysis row
+    // 6. duplicate analysis bottles of the displayed crates, one line per
+    // analysis row (the crates are gathered first, so that each batch is read once)
     exec(stmt({"insert into work_anzeige_neu (block,user_id,sort_fl,status_mkg,kzaehl_mkg,lfdnr_msc,batch,flnr_msc,fp,ep,"
                 "lp,zz,hst,ph,status_msc,kzaehl_msc, prkz,kommentar,mfr,sort_stnr)",
-                " (select min(a.block), " + user + " as user_id, concat(b.batch,lpad(b.flnr,4,\"0\")) as sort_fl,",
+                " (select a.block, " + user + " as user_id, concat(b.batch,lpad(b.flnr,4,\"0\")) as sort_fl,",
                 " 25 as status_mkg, 0 as kzaehl_mkg,",
                 " b.lfdnr as lfdnr_msc, b.batch, b.flnr as flnr_msc, b.fp/100 as fp,", " b.ep/100 as ep,",
-                " b.lp/100 as lp, b.zz, b.hst, b.phid/100, b.status as status_msc, 1 as kzaehl_msc, min(a.prkz),"
-                "b.kommentar,min(a.mfr),min(a.stnr)",
-                " from work_anzeige_neu a, work_msc b",
-                " where a.user_id=" + userText() + " and a.block=" + block +
-                    " and a.kasten=b.batch and b.status=25 group by b.block, b.batch, b.lfdnr)"}));
+                " b.lp/100 as lp, b.zz, b.hst, b.phid/100, b.status as status_msc, 1 as kzaehl_msc, a.prkz,b.kommentar,a.mfr,"
+                "a.stnr",
+                " from (select kasten, min(block) as block, min(prkz) as prkz, min(mfr) as mfr, min(stnr) as stnr",
+                " from work_anzeige_neu where user_id=" + userText() + " and block=" + block + " group by kasten) a, work_msc b",
+                " where a.kasten=b.batch and b.status=25)"}));
     // 7. samples beyond the crate size
     exec(stmt({kSampleColumns, sampleHead(user, "\"\" as tname"), kDateLines[0], kDateLines[1], kDateLines[2],
                 " a.status as status_mkg, 1-a.status_fla as kzaehl_mkg, a.prkz, \" \" , a.mfr, a.stnr, a.kzstallnr",

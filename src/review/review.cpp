@@ -100,6 +100,16 @@ void Review::enterBatch(foundation::Context& ctx) {
         return;
     }
     openDisplay(ctx, *line);
+    bhvButtons(ctx, *line);
+}
+
+void Review::bhvButtons(foundation::Context& ctx, const OverviewLine& line) {
+    if (!showBhvButtons) return;
+    const bool bhv = ctx.db.scalar("select bhv1 from work_betriebe where block=" + db::q(line.block) + " limit 1") == "B";
+    // The printer of the BHV1 forms (purpose 2; 1 is the fax printer).
+    const std::string printer = ctx.db.scalar("select Bezeichnung from druckertable where Nr=2");
+    showBhvButtons(bhv, printer.empty() ? std::string("bestimmten Drucker für BHV-Formular auswählen, bisher keiner ausgewählt")
+                                        : "bestimmten Drucker für BHV-Formular auswählen (Aktueller Drucker : " + printer + " )");
 }
 
 void Review::openDisplay(foundation::Context& ctx, const OverviewLine& line) {

@@ -53,6 +53,8 @@ public:
     std::function<void(foundation::Page)> showPage;
     // The sample grid is hidden while the question is asked.
     std::function<void(bool)> showSampleGrid;
+    // The BHV buttons for a farm with BHV mark "B", with the hint of the printer button.
+    std::function<void(bool, const std::string&)> showBhvButtons;
 
     // Before the page changes: false refuses the change.
     bool pageChanging(foundation::Context& ctx, foundation::Page from, foundation::Page to);
@@ -74,6 +76,7 @@ private:
     void enterBatch(foundation::Context& ctx);
     void leavingBatch(foundation::Context& ctx);
     void backToFarms();
+    void bhvButtons(foundation::Context& ctx, const OverviewLine& line);
 
     processing::Rebuild& rebuild_;
     SampleDisplay display_;

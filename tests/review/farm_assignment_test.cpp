@@ -188,6 +188,8 @@ struct PanelCase {
     std::function<void(FarmAssignmentTest&, FarmAssignment&)> check;
 };
 
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+
 class PanelMessages : public FarmAssignmentTest, public ::testing::WithParamInterface<PanelCase> {
 public:
     using FarmAssignmentTest::farmRow;

@@ -122,3 +122,27 @@ TEST_F(TabChangeTest, ASampleChangeMarksTheLineOfTheLastAnalysisEntry) {
 
 }  // namespace
 }  // namespace palvorin::test
+
+namespace palvorin::test {
+namespace {
+
+TEST_F(TabChangeTest, BhvButtonsShowForFarmsWithTheBhvMark) {
+    std::vector<std::pair<bool, std::string>> shown;
+    r().showBhvButtons = [&](bool visible, const std::string& hint) { shown.emplace_back(visible, hint); };
+    st->select(1, "30001");
+    st->openBatch();
+    conn().execute("update work_betriebe set bhv1='B' where block=1");
+    st->openBatch();
+    conn().execute("insert into druckertable (Nr, Bezeichnung, Zweck, intern) values (2, 'Formulardrucker 3', "
+                   "'Formalar (BHV1)', 0)");
+    st->openBatch();
+    const std::vector<std::pair<bool, std::string>> want = {
+        {false, "bestimmten Drucker für BHV-Formular auswählen, bisher keiner ausgewählt"},
+        {true, "bestimmten Drucker für BHV-Formular auswählen, bisher keiner ausgewählt"},
+        {true, "bestimmten Drucker für BHV-Formular auswählen (Aktueller Drucker : Formulardrucker 3 )"},
+    };
+    EXPECT_EQ(shown, want);
+}
+
+}  // namespace
+}  // namespace palvorin::test

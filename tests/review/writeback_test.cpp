@@ -56,6 +56,8 @@ struct ActionCase {
     std::function<void(ActionCodes&)> check;
 };
 
+void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name; }
+
 const ActionCase kActionCases[] = {
     {"AnalysisChanged",
      [](ActionCodes& a, Staging& s) {

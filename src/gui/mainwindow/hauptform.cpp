@@ -489,6 +489,13 @@ void THauptForm::onPageChanged(int index) {
     if (pageChanged) pageChanged(to);
 }
 
+void THauptForm::setBhvButtons(bool visible, const QString& printerHint) {
+    for (auto& b : bhvButtons_)
+        if (b) b->setVisible(visible);
+    for (QAbstractButton* b : buttonsFor(QStringLiteral("bestimmten Drucker für den Formulardruck auswählen")))
+        b->setToolTip(printerHint);
+}
+
 void THauptForm::setStatusPanel(int index, const QString& text) {
     if (index >= 0 && index < 4) panels_[std::size_t(index)]->setText(text);
 }

@@ -64,6 +64,8 @@ public:
     std::function<void(foundation::Page)> pageChanged;
     // The first page after the login is shown (start-up).
     std::function<void()> initialPageShown;
+    // The BHV buttons of "Batch" (farms with BHV mark "B") and the hint of their printer button.
+    void setBhvButtons(bool visible, const QString& printerHint);
     foundation::Page activePage() const;
     void setActivePage(foundation::Page page);
 

@@ -73,6 +73,9 @@ ReviewFaces::ReviewFaces(THauptForm& window, review::Review& review, std::functi
         QMetaObject::invokeMethod(&window_, [this, p] { window_.setActivePage(p); }, Qt::QueuedConnection);
     };
     review_.showSampleGrid = [this](bool visible) { view_->setVisible(visible); };
+    review_.showBhvButtons = [this](bool visible, const std::string& hint) {
+        window_.setBhvButtons(visible, QString::fromStdString(hint));
+    };
     window_.pageChanging = [this](Page from, Page to) {
         foundation::Context* ctx = context_();
         if (!ctx) return true;
