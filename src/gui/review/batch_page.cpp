@@ -44,8 +44,11 @@ BatchPage::BatchPage(QWidget* parent) : QWidget(parent) {
     crateSize_ = new QLabel(this);
     crateSize_->setObjectName("KastenGroesse");
     crateSize_->setToolTip(QStringLiteral("Kastengröße"));
+    const char* captions[] = {"Proben", "Analysen", "Kastengröße"};
+    int i = 0;
     for (QLabel* l : {samples_, analyses_, crateSize_}) {
-        l->setMinimumWidth(70);
+        top->addWidget(new QLabel(QString::fromUtf8(captions[i++]), this));
+        l->setMinimumWidth(50);
         l->setFrameShape(QFrame::StyledPanel);
         top->addWidget(l);
     }

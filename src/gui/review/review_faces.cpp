@@ -146,7 +146,13 @@ void ReviewFaces::refreshSelectors() {
     {
         const QSignalBlocker block(page->farmBox());
         page->farmBox()->clear();
-        for (const auto& f : review::farmChoices(ctx.db)) page->farmBox()->addItem(QString::fromStdString(f.text));
+        const auto line = review::selectedLine(review_.overview());
+        for (const auto& f : review::farmChoices(ctx.db)) {
+            page->farmBox()->addItem(QString::fromStdString(f.text));
+            // The farm of the display is the current entry.
+            if (line && f.text.rfind(line->betrieb + " " + line->ae + " / ", 0) == 0)
+                page->farmBox()->setCurrentIndex(page->farmBox()->count() - 1);
+        }
     }
     page->farmLabel()->clear();
 }

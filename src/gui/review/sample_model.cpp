@@ -1,6 +1,7 @@
 // Columns, values and colours of the sample grid.
 #include "gui/review/sample_model.h"
 
+#include <QDate>
 #include <QFont>
 
 namespace palvorin::gui {
@@ -72,6 +73,10 @@ QVariant SampleModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: {
         if (field == "MyCheck") return {};
         QString t = text(row, col.field);
+        // Samples without a date of their own (the farm's test date holds)
+        // come out of the build as ".." and midnight.
+        if ((field == "prd" || field == "mtime") && !QDate::fromString(text(row, "prd"), "dd.MM.yyyy").isValid())
+            return QString();
         // Decimals with the comma, as the lab reads them.
         if (field == "mka" || field == "fp" || field == "ep" || field == "lp" || field == "ph") t.replace('.', ',');
         return t;
