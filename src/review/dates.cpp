@@ -54,6 +54,11 @@ std::string screenDate(Date d) {
     std::snprintf(buf, sizeof buf, "%02u.%02u.%04d", unsigned(d.day()), unsigned(d.month()), int(d.year()));
     return buf;
 }
+std::string screenDateOf(std::string_view sqlDateText) {
+    const auto d = parseSqlDate(sqlDateText);
+    return d ? screenDate(*d) : std::string();
+}
+
 std::string compactDate(Date d) { return format("%04d%02u%02u", d); }
 std::string sqlDate(Date d) { return format("%04d-%02u-%02u", d); }
 

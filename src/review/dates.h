@@ -17,6 +17,8 @@ std::optional<Date> parseCompactDate(std::string_view text);
 std::optional<Date> parseSqlDate(std::string_view text);
 
 std::string screenDate(Date d);   // DD.MM.YYYY
+// A SQL date text as DD.MM.YYYY; "" for an empty or invalid one.
+std::string screenDateOf(std::string_view sqlDateText);
 std::string compactDate(Date d);  // YYYYMMDD
 std::string sqlDate(Date d);      // YYYY-MM-DD
 

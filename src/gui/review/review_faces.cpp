@@ -161,8 +161,9 @@ void ReviewFaces::refreshViews() {
     QComboBox* box = window_.batchPage()->viewSelector();
     const QSignalBlocker block(box);
     const auto& entries = review_.display().viewEntries();
-    if (box->count() != int(entries.size()) ||
-        (box->count() && box->itemText(box->count() - 1).toStdString() != entries.back())) {
+    bool same = box->count() == int(entries.size());
+    for (int i = 0; same && i < box->count(); ++i) same = box->itemText(i).toStdString() == entries[std::size_t(i)];
+    if (!same) {
         box->clear();
         for (const auto& e : entries) box->addItem(QString::fromStdString(e));
     }
