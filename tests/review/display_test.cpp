@@ -42,6 +42,11 @@ protected:
         // 30006: a crate without analyses, one bottle beyond the crate size
         sample(1, "30006", 1);
         sample(1, "30006", 51);
+        // Another farm's duplicate sample bottle stays out of this display.
+        farm(2, 1002, "912346");
+        sample(2, "30008", 1).text("OHR", "DE0348000000081");
+        sample(2, "30008", 1).text("OHR", "DE0348000000082");
+        analysis(502, "30008", 1);
         rebuildAll();
         st->select(1, "30001");
         st->openBatch();
@@ -182,8 +187,9 @@ TEST_F(DisplayTest, SelectionBoxesListCratesAndFarms) {
     EXPECT_EQ(chosen.analyses.rowCount(), 5u);
     EXPECT_EQ(review::chooseCrate(conn(), {"30001", 77}).farmText, "Betrieb nicht gefunden !!");
     const auto farms = review::farmChoices(conn());
-    ASSERT_EQ(farms.size(), 1u);
+    ASSERT_EQ(farms.size(), 2u);
     EXPECT_EQ(farms[0].text, "09123456 01 / Müller, Hof Ährenfeld");
+    EXPECT_EQ(farms[1].block, 2);
 }
 
 // A repeated ear tag is marked 12 when the overview shows a farm at 12.

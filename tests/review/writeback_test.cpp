@@ -141,12 +141,16 @@ const ActionCase kActionCases[] = {
      }},
     {"LineRemoved",
      [](ActionCodes& a, Staging& s) {
+         // A later import of the same batch repeats the running numbers.
+         a.station().db.execute("insert into work_msc (Block, BATCH, FLNR, LfdNr, FP, Status) select 777, BATCH, FLNR, "
+                                "LfdNr, FP, 0 from work_msc where batch='30002' and flnr=2");
          s.stage(a.station().line("30002", 2), Side::Sample, "Z", {{"lfdnr_mkg", std::nullopt}, {"lfdnr_msc", std::nullopt}});
      },
      [](ActionCodes& a) {
          EXPECT_EQ(a.mkg("count(*)", "kasten='30002'"), "1");
-         EXPECT_EQ(a.count("select count(*) from work_msc where batch='30002'"), 1);
-         EXPECT_EQ(a.count("select count(*) from work_msc where batch='30002' and flnr=2"), 0);
+         EXPECT_EQ(a.count("select count(*) from work_msc where batch='30002' and block=502"), 1);
+         EXPECT_EQ(a.count("select count(*) from work_msc where batch='30002' and flnr=2 and block=502"), 0);
+         EXPECT_EQ(a.count("select count(*) from work_msc where block=777"), 1);
      }},
     {"LimitsConfirmed",
      [](ActionCodes& a, Staging& s) {
@@ -186,6 +190,7 @@ TEST_F(WriteBackTest, AFailureInTheMiddleLeavesBothTablesAndThePendingLines) {
     s.addLine({{"block", "1"}, {"kasten", "30001"}, {"batch", "30001"}, {"flnr_msc", "9"}, {"fp", "3.9"}, {"AktionMSC", "I"}});
     s.stage(st->line("30002", 2), Side::Sample, "A", {{"ohr", "ABBRUCH"}});
     s.logPending(740, 1, "Probedaten geändert");
+    conn().execute("insert into logdaten (art_id, aktions_id, Block, Usernr) values (70, 740, 1, 7)");
 
     st->op.expectYesNo("Möchten Sie alle Änderungen in die Datenbank übernehmen(J/N) ?", true);
     st->op.expectMessage("Ohrmarke gesperrt");
@@ -201,6 +206,7 @@ TEST_F(WriteBackTest, AFailureInTheMiddleLeavesBothTablesAndThePendingLines) {
     ASSERT_EQ(st->log.entries.size(), 1u);
     EXPECT_EQ(st->log.entries[0].kind, 70);
     EXPECT_EQ(st->log.entries[0].user, 7);
+    EXPECT_EQ(scalar("select art_id from logdaten where Usernr=7"), "70");
 }
 
 TEST_F(WriteBackTest, ConfirmingWritesAcceptsOnlyThisUsersLogEntriesAndRebuilds) {
