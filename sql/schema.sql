@@ -369,6 +369,7 @@ CREATE TABLE `work_anzeige_neu` (
   PRIMARY KEY (`Zaehler`),
   KEY `ix_anzeige_user_block_kasten` (`user_id`, `block`, `kasten`),
   KEY `ix_anzeige_user_sort` (`user_id`, `sort_fl`),
+  KEY `ix_anzeige_user_lfdnr` (`user_id`, `lfdnr_mkg`),
   KEY `ix_anzeige_kasten` (`kasten`),
   KEY `ix_anzeige_batch` (`batch`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
