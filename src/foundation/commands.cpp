@@ -39,6 +39,7 @@ constexpr CommandRule kRules[] = {
     {"ZusammenBtnClick", B, true},
     {"ReBtnClick", B, false},
     {"BitBtn28Click", B, false},
+    {"SpeedButton38Click", B, true},  // Download Update: writers only
     // The date shift of the sample display changes work_mkg.
     {"Prüfdatum eines Blocks, nicht eines Kastens manipulieren !!", T, true},
 };
