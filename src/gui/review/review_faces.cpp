@@ -103,6 +103,13 @@ ReviewFaces::ReviewFaces(THauptForm& window, review::Review& review, std::functi
     window_.setHandler(BatchPage::dateShiftHandler(), [this] { shiftDate(); });
 }
 
+ReviewFaces::~ReviewFaces() {
+    // The core outlives the window.
+    review_.showPage = nullptr;
+    review_.showSampleGrid = nullptr;
+    review_.showBhvButtons = nullptr;
+}
+
 void ReviewFaces::changeFarm() {
     if (!context_()) return;
     foundation::Context& ctx = *context_();

@@ -20,6 +20,7 @@ class ReviewFaces : public QObject {
 public:
     // context: the logged-in station's context, null before the login.
     ReviewFaces(THauptForm& window, review::Review& review, std::function<foundation::Context*()> context);
+    ~ReviewFaces() override;
 
     SampleView* sampleView() const { return view_; }
 
