@@ -201,6 +201,9 @@ CREATE TABLE `work_betriebe` (
   `device_id`   VARCHAR(17)  NOT NULL DEFAULT '',
   `batchart`    INT          NULL DEFAULT NULL,
   `bhv1`        VARCHAR(1)   NULL DEFAULT '',
+  -- row key for the farm assignment, which edits single rows of a block
+  `betr_id`     BIGINT       NOT NULL AUTO_INCREMENT,
+  KEY `ix_betriebe_id` (`betr_id`),
   KEY `ix_betriebe_block` (`block`),
   KEY `ix_betriebe_edvnr` (`EDVNR`),
   KEY `ix_betriebe_betrieb_ae` (`BETRIEB`, `AE`)
@@ -307,15 +310,18 @@ CREATE TABLE `work_zaehler` (
   KEY `ix_zaehler_appl_art` (`appl_id`, `Art`, `Block`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
--- Scratch rows (exclusion codes, snapshot of the displayed rows).
+-- Scratch rows (exclusion codes, snapshot of the displayed rows). The
+-- snapshot rows 4711/4712 belong to the user whose display they describe.
 CREATE TABLE `work_temp` (
   `block`    BIGINT       NULL DEFAULT NULL,
   `kasten`   VARCHAR(20)  NULL DEFAULT NULL,
   `flasche`  INT          NULL DEFAULT NULL,
   `pruef_id` INT          NULL DEFAULT NULL,
   `id`       BIGINT       NULL DEFAULT NULL,
+  `user_id`  INT          NULL DEFAULT NULL,
   KEY `ix_temp_pruef_kasten` (`pruef_id`, `kasten`, `id`),
-  KEY `ix_temp_pruef_block` (`pruef_id`, `block`)
+  KEY `ix_temp_pruef_block` (`pruef_id`, `block`),
+  KEY `ix_temp_pruef_user` (`pruef_id`, `user_id`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Per-user sample display. Most columns are set to null by the editing
@@ -363,6 +369,7 @@ CREATE TABLE `work_anzeige_neu` (
   PRIMARY KEY (`Zaehler`),
   KEY `ix_anzeige_user_block_kasten` (`user_id`, `block`, `kasten`),
   KEY `ix_anzeige_user_sort` (`user_id`, `sort_fl`),
+  KEY `ix_anzeige_user_lfdnr` (`user_id`, `lfdnr_mkg`),
   KEY `ix_anzeige_kasten` (`kasten`),
   KEY `ix_anzeige_batch` (`batch`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
@@ -814,6 +821,8 @@ CREATE TABLE `logdaten` (
   `Text2`      VARCHAR(255) NULL DEFAULT NULL,
   `Text3`      VARCHAR(255) NULL DEFAULT NULL,
   `Text4`      VARCHAR(255) NULL DEFAULT NULL,
+  -- the user whose staged corrections an entry of kind 70 belongs to
+  `Usernr`     INT          NULL DEFAULT NULL,
   PRIMARY KEY (`sort_id`),
   KEY `ix_logdaten_art_datum` (`art_id`, `datum`),
   KEY `ix_logdaten_datum` (`datum`)

@@ -10,12 +10,14 @@
 #include "import/commands.h"
 #include "maintenance/update_check.h"
 #include "processing/rebuild.h"
+#include "review/review.h"
 #ifdef PALVORIN_WITH_GUI
 #include "gui/export/export_window.h"
 #include "gui/maintenance/update_progress.h"
 #include "gui/mainwindow/hauptform.h"
 #include "gui/mainwindow/import_window.h"
 #include "gui/mainwindow/overview_view.h"
+#include "gui/review/review_faces.h"
 #endif
 
 namespace palvorin::app {
@@ -24,12 +26,19 @@ namespace {
 
 // The overview and the rebuild request live as long as the program.
 struct Processing {
-    explicit Processing(db::Connection& db) : overview(db), rebuild(overview) {}
+    explicit Processing(db::Connection& db) : overview(db), rebuild(overview), review(db, rebuild) {}
     processing::Overview overview;
     processing::Rebuild rebuild;
+    review::Review review;  // the tab "Batch"
 };
 
 #ifdef PALVORIN_WITH_GUI
+// The tab "Batch", the farm assignment and the tab-change rules.
+void wireReview(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
+    new gui::ReviewFaces(window, p.review,
+                         [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; });
+}
+
 processing::Tab tabOf(foundation::Page p) {
     switch (p) {
     case foundation::Page::Batch: return processing::Tab::Batch;
@@ -164,6 +173,7 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
         window->setHandler("ImportBtnClick", [importCommands] { importCommands().importButton(); });
         window->setHandler("TiereClick", [importCommands] { importCommands().tiereClick(); });
         window->setHandler("MSCeinlesenClick", [importCommands] { importCommands().mscEinlesenClick(); });
+        wireReview(startup, *window, p);
     }
 #else
     (void)window;

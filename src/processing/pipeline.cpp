@@ -467,7 +467,9 @@ void Pipeline::overviewRows() {
             " from work_batch_msc c, schl_icon d", " where c.status_batch between 30 and 50 and d.art=\"2\"",
             " and d.status=c.status_batch)"}));
     exec("update work_batch_neu set ausg=\"\"");
-    exec("delete from work_temp");
+    // Only the exclusion rows are this step's; the display snapshots of the
+    // workstations (4711, 4712) must outlive a rebuild.
+    exec("delete from work_temp where pruef_id=99");
     exec(L({"insert into work_temp (block,kasten, pruef_id)", " (select edvnr, ausbetr, 99 as pruef_id", " from stamm_adr",
             " where ausbetr <> \"\")"}));
     exec("update work_batch_neu a, work_temp b set a.ausg=b.kasten where a.edvnr=b.block");
@@ -579,6 +581,7 @@ void Pipeline::farmIcons() {
 }
 
 // ---- Completion (steps 35, 36) ----
+// The display's duplicate ear tags (557) carry the user they were found for in id.
 
 void Pipeline::completion(const RunState& state) {
     exec(L({"update work_msc_zusatzfelder msczu, work_mkg mkg", " set msczu.ohrmarke=mkg.ohr",
@@ -588,10 +591,11 @@ void Pipeline::completion(const RunState& state) {
     gauge(36);
     if (state.displayBlock)
         exec(L({"update work_anzeige_neu a, work_batch_neu b, work_update c", " set a.status_mkg=12",
-                " where a.block=" + q(*state.displayBlock) + " and b.status_betr=12 and a.ohr=c.kasten and c.pruef_id=557"}));
+                " where a.block=" + q(*state.displayBlock) + " and b.status_betr=12 and a.ohr=c.kasten and c.pruef_id=557",
+                " and c.id=a.user_id"}));
     else
         exec(L({"update work_anzeige_neu a, work_batch_neu b, work_update c", " set a.status_mkg=12",
-                " where b.status_betr=12 and a.ohr=c.kasten and c.pruef_id=557"}));
+                " where b.status_betr=12 and a.ohr=c.kasten and c.pruef_id=557", " and c.id=a.user_id"}));
 }
 
 }  // namespace palvorin::processing

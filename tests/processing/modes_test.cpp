@@ -251,7 +251,8 @@ TEST_F(ProcessingTest, ImportFlagReportsUnacknowledgedImportErrors) {
     EXPECT_FALSE(run().importErrors);
 }
 
-// The sample display open on block 1 gets 12 for its duplicate ear tags.
+// The sample display open on block 1 gets 12 for its duplicate ear tags;
+// the finding names the user whose display it was found in.
 TEST_F(ProcessingTest, DisplayLinesOfTheOpenBlockGetTwelve) {
     f().farm("276000000000001").block(1);
     f().sample(1, K1, 1).ohr("DE0111");
@@ -259,7 +260,8 @@ TEST_F(ProcessingTest, DisplayLinesOfTheOpenBlockGetTwelve) {
     f().analysis(1, K1, 1);
     f().analysis(1, K1, 2);
     conn().execute("insert into work_anzeige_neu (block, user_id, ohr, status_mkg) values (1, 7, 'DE0111', 0), (2, 7, 'DE0111', 0)");
-    conn().execute("insert into work_update (pruef_id, kasten) values (557, 'DE0111')");
+    conn().execute("insert into work_anzeige_neu (block, user_id, ohr, status_mkg) values (1, 8, 'DE0111', 0)");
+    conn().execute("insert into work_update (pruef_id, kasten, id) values (557, 'DE0111', 7)");
     rebuild->setDisplayBlock(1);
     rebuild->setMode(processing::mode::FarmAssigned);  // keeps the 557 row
     rebuild->request(*ctx);
@@ -267,14 +269,16 @@ TEST_F(ProcessingTest, DisplayLinesOfTheOpenBlockGetTwelve) {
 
     run();  // full run: farm line gets 12, but work_update lost the 557 row
     EXPECT_EQ(overviewStatus(1), 12);
-    conn().execute("insert into work_update (pruef_id, kasten) values (557, 'DE0111')");
+    conn().execute("insert into work_update (pruef_id, kasten, id) values (557, 'DE0111', 7)");
     rebuild->setMode(processing::mode::FarmAssigned);
     rebuild->request(*ctx);
-    EXPECT_EQ(count("select status_mkg from work_anzeige_neu where block=1"), 12);
+    EXPECT_EQ(count("select status_mkg from work_anzeige_neu where block=1 and user_id=7"), 12);
     EXPECT_EQ(count("select status_mkg from work_anzeige_neu where block=2"), 0);
     rebuild->setDisplayBlock(std::nullopt);
     rebuild->request(*ctx);
     EXPECT_EQ(count("select status_mkg from work_anzeige_neu where block=2"), 12);
+    // Another workstation's display of the same block keeps its lines.
+    EXPECT_EQ(count("select status_mkg from work_anzeige_neu where user_id=8"), 0);
 }
 
 // ---- refresh commands ----

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +27,7 @@
 #include "gui/mainwindow/about_box.h"
 #include "gui/mainwindow/password_dialog.h"
 #include "gui/mainwindow/qt_operator.h"
+#include "gui/review/batch_page.h"
 #include "platform/shell.h"
 
 namespace palvorin::gui {
@@ -327,87 +327,19 @@ QWidget* THauptForm::buildBetriebePage() {
 }
 
 QWidget* THauptForm::buildBatchPage() {
-    auto* page = new QWidget;
-    page->setObjectName("TabBatch");
-    auto* col = new QVBoxLayout(page);
-
-    auto* top = new QHBoxLayout;
-    for (const char* name : {"wwDBComboBox1", "wwDBComboBox2", "ComboBox1"}) {
-        auto* c = new QComboBox(page);
-        c->setObjectName(name);
-        c->setEnabled(false);
-        c->setMinimumWidth(140);
-        top->addWidget(c);
-    }
-    top->addStretch(1);
-    col->addLayout(top);
-
-    // A tool bar of its own: what does not fit goes behind its extension arrow.
-    auto* strip = new QToolBar(page);
-    strip->setObjectName("ToolStripBatch");
-    struct Speed {
-        const char* text;
-        bool editing;
-        const char* name;
-    };
-    const Speed speeds[] = {
-        {"Probedaten ändern", true, "SpeedProbedaten"},
-        {"MSC-Flasche einfügen", true, "SpeedMscEinfuegen"},
-        {"MSC-Flasche ändern", true, "SpeedMscAendern"},
-        {"Flasche löschen", true, "SpeedFlascheLoeschen"},
-        {"Zeile löschen", true, "SpeedZeileLoeschen"},
-        {"MKG-Flaschen aufrücken", true, "SpeedMkgAufruecken"},
-        {"MSC-Flaschen aufrücken", true, "SpeedMscAufruecken"},
-        {"MSC-Flaschen leeren", true, "SpeedMscLeeren"},
-        {"Leerflaschen erzeugen", true, "SpeedLeerflaschen"},
-        {"Grenzwerte bestätigen", true, "SpeedGrenzwerte"},
-        {"Zusatzfeld(er) anzeigen je Flasche", false, "SpeedZusatzfelder"},
-        {"Prüfdatum eines Blocks, nicht eines Kastens manipulieren !!", false, "SpeedPruefdatum"},
-        {"Drucken", false, "SpeedDrucken"},
-        {"Drucken der BHV1 - Formulare", false, "SpeedBhvDruck"},
-        {"bestimmten Drucker für den Formulardruck auswählen", false, "SpeedBhvDrucker"},
-        {"Ausgabe der BHV1-Daten in eine Datei", false, "SpeedBhvDatei"},
-    };
+    // The tab's contents are the review faces'; the frame binds their controls.
+    auto* page = new BatchPage;
     int bhv = 0;
-    for (const auto& s : speeds) {
-        auto* b = new QToolButton(page);
-        b->setObjectName(QString::fromLatin1(s.name));
-        const QString text = QString::fromUtf8(s.text);
-        b->setText(text.size() > 24 ? text.left(22) + "…" : text);
-        b->setToolTip(text);
-        b->setStatusTip(text);
-        bindButton(b, text, s.editing);
-        QAction* a = strip->addWidget(b);
-        bound_.back().toolAction = a;
-        if (QString::fromLatin1(s.name).startsWith("SpeedBhv")) {
-            bhvButtons_[bhv++] = a;
-            a->setVisible(false);
+    for (const auto& c : page->controls()) {
+        bindButton(c.button, c.handler, c.editing);
+        bound_.back().toolAction = c.toolAction;
+        if (c.bhv && bhv < 3) {
+            bhvButtons_[bhv++] = c.toolAction;
+            c.toolAction->setVisible(false);
         }
     }
-    col->addWidget(strip);
-
-    sampleGrid_ = placeholder("BatchAnzeigeGrid", QStringLiteral("Kein Betrieb gewählt."), page);
-    sampleGrid_->setToolTip(
-        QStringLiteral("linke Maustaste: einzelne Markierung -- rechte Maustaste: Gruppenmarkierung unterhalb -- "
-                       "mittlere Maustaste: Gruppenmarkierung oberhalb"));
-    col->addWidget(sampleGrid_, 1);
-
-    auto* bottom = new QHBoxLayout;
-    struct Btn {
-        const char* text;
-        bool editing;
-    };
-    const Btn btns[] = {{"Ändern Flasche ", true}, {"Löschen MKG", true},   {"Speichern", true},
-                        {"Bestätigen", true},      {"Einfügen MSC", true},  {"Löschen MSC", true},
-                        {"Aufrücken MSC", true},   {"Wert leeren", true},   {"Drucken", false}};
-    for (const auto& b : btns) {
-        auto* pb = new QPushButton(QString::fromUtf8(b.text), page);
-        pb->setAutoDefault(false);
-        bindButton(pb, "Batch:" + QString::fromUtf8(b.text), b.editing);
-        bottom->addWidget(pb);
-    }
-    bottom->addStretch(1);
-    col->addLayout(bottom);
+    sampleGrid_ = page->gridPlaceholder();
+    batchPage_ = page;
     return page;
 }
 
@@ -521,6 +453,7 @@ void THauptForm::layoutWindow() {
 void THauptForm::showInitialPage() {
     pages_->setCurrentIndex(int(Page::Betriebe));
     lastPage_ = int(Page::Betriebe);
+    if (initialPageShown) initialPageShown();
 }
 
 void THauptForm::focusOverview() {
@@ -554,6 +487,13 @@ void THauptForm::onPageChanged(int index) {
     for (auto& b : bhvButtons_)
         if (b) b->setVisible(false);
     if (pageChanged) pageChanged(to);
+}
+
+void THauptForm::setBhvButtons(bool visible, const QString& printerHint) {
+    for (auto& b : bhvButtons_)
+        if (b) b->setVisible(visible);
+    for (QAbstractButton* b : buttonsFor(QStringLiteral("bestimmten Drucker für den Formulardruck auswählen")))
+        b->setToolTip(printerHint);
 }
 
 void THauptForm::setStatusPanel(int index, const QString& text) {

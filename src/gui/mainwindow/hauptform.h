@@ -27,6 +27,7 @@ class QVBoxLayout;
 
 namespace palvorin::gui {
 
+class BatchPage;
 class QtOperator;
 
 class THauptForm : public QMainWindow, public foundation::StartupView {
@@ -56,10 +57,15 @@ public:
     void setSampleWidget(QWidget* w);
     void setMasterDataWidget(QWidget* w);
     QWidget* overviewWidget() const { return overview_; }
+    BatchPage* batchPage() const { return batchPage_; }
 
     // Tab protocol of later steps: changing may refuse, changed follows.
     std::function<bool(foundation::Page from, foundation::Page to)> pageChanging;
     std::function<void(foundation::Page)> pageChanged;
+    // The first page after the login is shown (start-up).
+    std::function<void()> initialPageShown;
+    // The BHV buttons of "Batch" (farms with BHV mark "B") and the hint of their printer button.
+    void setBhvButtons(bool visible, const QString& printerHint);
     foundation::Page activePage() const;
     void setActivePage(foundation::Page page);
 
@@ -147,6 +153,7 @@ private:
     QToolBar* toolStrip_ = nullptr;
     QWidget* overview_ = nullptr;
     QWidget* sampleGrid_ = nullptr;
+    BatchPage* batchPage_ = nullptr;
     QWidget* masterData_ = nullptr;
     QLabel* startPanel_ = nullptr;
     std::array<QLabel*, 4> panels_{};
