@@ -287,9 +287,12 @@ void Pipeline::duplicateBottles() {
             " from work_mkg a where status <> 99", " group by a.block, a.kasten, a.flnr having count(a.flnr) > 1)"}));
     exec(L({"insert into work_update(block,pruef_id,kasten, flasche)", " (select a.block, 180 as pruef_id, a.batch, a.flnr",
             " from work_msc a where status <> 99", " group by a.block, a.batch, a.flnr having count(a.flnr) > 1)"}));
+    // The 180 finding carries the block of the analyser file, which is never
+    // the samples' block: the crate is found by its number alone, and the
+    // placeholder goes into the block of the crate's samples.
     exec(L({"insert into work_mkg (block, kasten, flnr, status, status_fla)",
             " (select distinct b.block, b.kasten, 998 as flnr, 25 as status, 1 as status_fla",
-            " from work_update a, work_mkg b", " where a.pruef_id=180 and a.kasten=b.kasten and a.block=b.block)"}));
+            " from work_update a, work_mkg b", " where a.pruef_id=180 and a.kasten=b.kasten and b.status_fla=0)"}));
     gauge(23);
     const db::ResultSet findings = db_.query(L({"select distinct kasten, flasche, pruef_id, block, checkdata, id from work_update",
                                                 " where pruef_id BETWEEN 170 and 180"}));
