@@ -239,8 +239,11 @@ void Pipeline::phRule() {
     exec(L({"insert into work_update(block,pruef_id,kasten, flasche)", " (select a.block, 200 as pruef_id, a.batch, a.flnr",
             " from work_msc a, paramverarb b",
             " where (a.phid<b.phmin or a.phid>b.phmax) and a.fourier=\"T\" and a.status=30 and updkz=3)"}));
-    exec(L({"update work_msc a, work_update b", " set fp=\"\", ep=\"\", lp=\"\", hst=\"\", zz=\"\" ",
-            " where b.pruef_id=200 and b.kasten=a.batch and b.flasche=a.flnr"}));
+    // One finding per analysis row: a bottle that a file repeats r times has
+    // r findings, and joining them to its r rows would cost r*r. Each bottle
+    // is joined once instead; the same rows lose their values.
+    exec(L({"update work_msc a, (select distinct kasten, flasche from work_update where pruef_id=200) b",
+            " set fp=\"\", ep=\"\", lp=\"\", hst=\"\", zz=\"\" ", " where b.kasten=a.batch and b.flasche=a.flnr"}));
 }
 
 void Pipeline::clearMarks() {

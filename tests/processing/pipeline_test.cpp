@@ -206,6 +206,34 @@ TEST_F(ProcessingTest, CheckDigitSwitch) {
 }
 
 
+// A file that repeats its bottles: every repeat of a bottle outside the pH
+// limits loses its values, and nothing else does.
+TEST_F(ProcessingTest, PhRuleEmptiesEveryRepeatOfABottleAndNoOtherRow) {
+    f().param("ZZPruef", "N");
+    f().farm("276000000000001").block(1);
+    struct Row {
+        const char* batch;
+        int flnr;
+        const char* ph;
+        bool fourier;
+        bool emptied;
+    };
+    const Row rows[] = {
+        {K1, 1, "800", true, true},  {K1, 1, "800", true, true},  {K1, 1, "800", true, true},
+        {K1, 2, "660", true, false}, {K1, 2, "660", true, false}, {K1, 3, "800", false, false},
+        {K2, 1, "660", true, false}, {K2, 2, "500", true, true},  {K2, 2, "500", true, true},
+    };
+    for (const Row& r : rows) f().analysis(r.batch, r.flnr).ph(r.ph, r.fourier);
+    run();
+    EXPECT_EQ(count("select count(*) from work_update where pruef_id=200"), 5);
+    for (const Row& r : rows) {
+        const std::string where = " from work_msc where batch=" + db::q(r.batch) + " and flnr=" + db::n(r.flnr);
+        const int all = count("select count(*)" + where);
+        EXPECT_EQ(count("select count(*)" + where + " and concat(fp,ep,lp,hst,zz)=\"\""), r.emptied ? all : 0)
+            << r.batch << "/" << r.flnr;
+    }
+}
+
 // ---- duplicate analysis bottles, as they arrive: the analyser file has its own block ----
 
 struct DuplicateCase {
