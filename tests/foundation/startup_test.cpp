@@ -166,6 +166,42 @@ TEST_F(StartupTest, BothModeRunsImportThenExportAndStopsAtAFailure) {
     EXPECT_EQ(mark(99), "N");
 }
 
+// An automatic mode whose command is not part of the program fails before
+// it logs in or changes anything, and says why.
+TEST_F(StartupTest, AutomaticModeWithoutItsCommandFails) {
+    struct Case {
+        const char* sw;
+        bool importHook, exportHook;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"-e", true, false, "Der Export ist in diesem Programm nicht vorhanden: \"-e\" wird nicht ausgeführt"},
+        {"-v", true, false, "Der Export ist in diesem Programm nicht vorhanden: \"-v\" wird nicht ausgeführt"},
+        {"-v", false, true, "Der Import ist in diesem Programm nicht vorhanden: \"-v\" wird nicht ausgeführt"},
+        {"-i", false, true, "Der Import ist in diesem Programm nicht vorhanden: \"-i\" wird nicht ausgeführt"},
+    };
+    conn().execute("update konst set ImportNr=5, BlockNr=6");
+    for (const Case& c : cases) {
+        ScriptedOperator op;
+        FakeView view;
+        Startup s(env({c.sw}), op);
+        bool ran = false;
+        if (c.importHook) s.hooks.runImport = [&](Context&) { return ran = true; };
+        if (c.exportHook) s.hooks.runExport = [&](Context&) { return ran = true; };
+        op.expectMessage(c.message);
+        const auto r = s.activate(view);
+        EXPECT_EQ(r.state, StartState::Terminate) << c.sw;
+        EXPECT_EQ(r.exitCode, exit_code::CommandFailed) << c.sw;
+        EXPECT_FALSE(ran) << c.sw;
+        EXPECT_FALSE(s.loggedIn()) << c.sw;
+        op.verify();
+    }
+    EXPECT_EQ(mark(99), "N");
+    EXPECT_FALSE(lockFile());
+    // No housekeeping ran either.
+    EXPECT_EQ(conn().scalar("select BlockNr from konst"), "6");
+}
+
 TEST_F(StartupTest, UnattendedRunStopsWhileAWriterIsLoggedIn) {
     conn().execute("update user_db set inuseTRA=\"S\" where Usernr=1");
     ScriptedOperator op;
@@ -239,6 +275,22 @@ TEST_F(StartupTest, WriterHousekeepingRunsReaderLeavesTablesAlone) {
     EXPECT_EQ(conn().scalar("select count(*) from work_betriebe"), "0");
     EXPECT_EQ(conn().scalar("select BlockNr from konst"), "5");
     EXPECT_EQ(conn().scalar("select ExportLogMonate>0 from paramverarb"), "1");
+}
+
+// Several program directories: the first by folge wins, whatever order the
+// rows were entered in.
+TEST_F(StartupTest, ProgramDirectoryIsTheFirstRowByFolge) {
+    for (const auto& [folge, pfad] : {std::pair{3, "/srv/drei"}, {1, "/srv/eins"}, {2, "/srv/zwei"}})
+        conn().execute("insert into verzeichnisse(bezeichnung,pfad,folge,DatenID) values(\"Programm\"," + db::q(pfad) +
+                       "," + db::n(folge) + ",13)");
+    ScriptedOperator op;
+    FakeView view;
+    view.logins = {Credentials{"LABOR", "pw"}};
+    auto e = env({});
+    e.testDir = [](std::string_view, std::string_view, std::string_view) { return DirectoryTestResult{}; };
+    Startup s(e, op);
+    ASSERT_EQ(s.activate(view).state, StartState::Ready);
+    EXPECT_EQ(s.programPath(), "/srv/eins/");
 }
 
 TEST_F(StartupTest, ControlFileErrorEndsTheStart) {
