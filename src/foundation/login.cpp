@@ -88,6 +88,10 @@ std::string statusUserText(const LoginState& st) {
     return "Benutzer = " + st.userName;
 }
 
+std::string statusBarHint(const LoginState& st) {
+    return st.mainUserMode && !st.plainReader ? statusUserText(st) : std::string();
+}
+
 std::string statusRightText(const LoginState& st, bool rightKnown) {
     if (!rightKnown) return "Status ";
     return std::string("Status ") + (st.right == AccessRight::Read ? "lesen" : "schreiben");

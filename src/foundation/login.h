@@ -71,6 +71,9 @@ LoginReaction loginReaction(const LoginState& st);
 
 // Status-bar panels 1 and 2.
 std::string statusUserText(const LoginState& st);
+// The status bar's own hint: the main-user text of panel 1 while the login
+// reads under another writer, else empty.
+std::string statusBarHint(const LoginState& st);
 std::string statusRightText(const LoginState& st, bool rightKnown = true);
 
 struct LoginEnv {

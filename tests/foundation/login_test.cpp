@@ -104,14 +104,17 @@ TEST(LoginStatusLine, PanelsForWriterReaderAndMainUser) {
     LoginState st;
     st.userName = "MAYER";
     EXPECT_EQ(statusUserText(st), "Benutzer = MAYER");
+    EXPECT_EQ(statusBarHint(st), "");
     EXPECT_EQ(statusRightText(st), "Status schreiben");
     st.mainUserMode = true;
     st.mainUserName = "CHEF";
     st.right = AccessRight::Read;
     EXPECT_EQ(statusUserText(st), "Haupt-Benutzer = CHEF // MAYER --> NUR LESEN ");
+    EXPECT_EQ(statusBarHint(st), "Haupt-Benutzer = CHEF // MAYER --> NUR LESEN ");
     EXPECT_EQ(statusRightText(st), "Status lesen");
     st.plainReader = true;
     EXPECT_EQ(statusUserText(st), "Benutzer = MAYER");
+    EXPECT_EQ(statusBarHint(st), "");
 }
 
 // The codes as the database produces them.
