@@ -235,8 +235,9 @@ int Login::attempt(LoginState& st, std::string_view user, std::string_view passw
         };
         findOthers(rows, writerAlive);
 
-        // A crashed run's reader mark is taken back only while nobody else is in.
-        if (reclaim && (st.code == login_code::OtherWriter || st.code == login_code::OtherReader))
+        // A crashed run's reader mark is taken back only while nobody else is
+        // in and nobody writes.
+        if (reclaim && (writerAlive || st.code == login_code::OtherWriter || st.code == login_code::OtherReader))
             return st.code = login_code::AlreadyIn;
         if (reclaim && lockFile.remove()) return st.code = login_code::LockFileKept;
         if (!writerAlive) clearDeadWriterMarks();

@@ -252,6 +252,15 @@ TEST_F(LoginTest, ReclaimIsRefusedWhileAnotherUserIsInAndTheLockFileStays) {
     EXPECT_EQ(login.attempt(st, "CHEF", "a"), login_code::AlreadyIn);
     EXPECT_TRUE(LockFile(userDir_).exists());
     conn().execute("update user_db set inuseTRA=\"N\" where Usernr=2");
+    // Nor while a writer runs that has no mark (an unattended run without its row).
+    conn().execute("delete from user_db where Usernr=99");
+    {
+        Workstation unattended(scratch().params());
+        ASSERT_EQ(unattended.logInUnattended(), login_code::Success);
+        EXPECT_EQ(login.attempt(st, "CHEF", "a"), login_code::AlreadyIn);
+        EXPECT_TRUE(LockFile(userDir_).exists());
+        unattended.logOut();
+    }
     EXPECT_EQ(login.attempt(st, "CHEF", "a"), login_code::Reclaimed);
 }
 
