@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,12 +89,9 @@ int main(int argc, char** argv) {
     // silently. A directory where no lock can be taken is left to the
     // start-up, which tests it; the one-writer rule is the server's anyway.
     const auto parsed = foundation::parseCommandLine(args);
-    std::optional<platform::InstanceLock> lock;
-    if (parsed.ok()) {
-        lock.emplace("palvorin", platform::localPath(parsed.line.userDir));
-        if (!lock->tryAcquire() && lock->heldElsewhere())
-            return unattended ? foundation::exit_code::SecondInstance : 0;
-    }
+    platform::InstanceLock lock("palvorin", platform::localPath(parsed.line.userDir));
+    if (parsed.ok() && !lock.tryAcquire() && lock.heldElsewhere())
+        return unattended ? foundation::exit_code::SecondInstance : 0;
 
     if (unattended) return runUnattended(std::move(env));
 #ifdef PALVORIN_WITH_GUI
