@@ -111,6 +111,8 @@ void prepare(const Args& a) {
         conn.execute("insert into verzeichnisse(bezeichnung,pfad,folge,DateiEXT,DatenID,MitVerz) values(\"Bench\"," +
                      db::q(p.string()) + ",1," + db::q(filter) + "," + db::n(kind) + ",\"N\")");
     };
+    // The files are complete before the import starts: no settling wait in the measurement.
+    conn.execute("update paramverarb set DateiRuhe=0");
     dir(13, a.dir, "");
     dir(14, a.dir / "daten", "");
     dir(15, a.dir / "export", "");

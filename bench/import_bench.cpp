@@ -151,7 +151,7 @@ Result runOnce(const db::ConnectParams& server, const gendata::Options& o, const
     addDirectory(conn, 14, data, "");
     addDirectory(conn, 1, in, "*.mkg");
     addDirectory(conn, 15, out, "");
-    conn.execute("update paramverarb set KdNr=\"4711\"");
+    conn.execute("update paramverarb set KdNr=\"4711\", DateiRuhe=0");  // no settling wait in the measurement
 
     const gendata::Delivery d = gendata::generate(o);
     const auto files = gendata::writeSampleFiles(d, in);

@@ -5,7 +5,8 @@ PKGS=(build-essential cmake ninja-build pkg-config git
       libmariadb-dev mariadb-server mariadb-client
       qt6-base-dev libcurl4-openssl-dev libsodium-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev
-      xvfb xauth python3)
+      xvfb xauth python3
+      python3-pyftpdlib python3-openssl)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -620,6 +620,8 @@ CREATE TABLE `stamm_adr` (
   `bhv1`        VARCHAR(1)   NULL DEFAULT '',
   `RBloeschen`  VARCHAR(1)   NULL DEFAULT NULL,
   `NKAnmeldung` DATE         NULL DEFAULT NULL,
+  `SatzID`      BIGINT       NOT NULL AUTO_INCREMENT,
+  PRIMARY KEY (`SatzID`),
   KEY `ix_stamm_edvnr` (`EDVNR`),
   KEY `ix_stamm_bs_ae` (`BS`, `AE`),
   KEY `ix_stamm_bn_ae` (`BN`, `AE`),
@@ -681,6 +683,7 @@ CREATE TABLE `paramverarb` (
   `VersionSql`       VARCHAR(20)  NULL DEFAULT '',
   `KKVzuKA`          INT          NULL DEFAULT 0,
   `schart_streng`    VARCHAR(1)   NULL DEFAULT 'N',
+  `DateiRuhe`        INT          NULL DEFAULT 5,
   PRIMARY KEY (`pk`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -1039,5 +1042,27 @@ CREATE TABLE `ladekontrolle` (
   `Datei`   VARCHAR(20)  NOT NULL,
   `Kennung` VARCHAR(64)  NOT NULL DEFAULT '',
   `Geladen` DATETIME     NULL DEFAULT NULL,
+  PRIMARY KEY (`Datei`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Import journal: every input file an import has taken, by its name in
+-- "\work", until it has left "\work" again (Stand: 0 moving in, 1 in "\work",
+-- 2 being read, 3 read, 4 direct export). A killed import leaves its rows; the
+-- next import finishes or takes back what they describe. Quelle holds the
+-- source path as bytes; Pos1/Pos2 the sizes of the load files when the
+-- reading of the file's group began.
+SET SESSION sql_notes = 0;
+DROP TABLE IF EXISTS `importdateien`;
+SET SESSION sql_notes = @palvorin_sql_notes;
+CREATE TABLE `importdateien` (
+  `Datei`     VARCHAR(64)     NOT NULL,
+  `Art`       VARCHAR(3)      NOT NULL DEFAULT '',
+  `Quelle`    VARBINARY(2048) NOT NULL DEFAULT '',
+  `Stand`     INT             NOT NULL DEFAULT 0,
+  `Block`     BIGINT          NOT NULL DEFAULT 0,
+  `ExportNr`  BIGINT          NOT NULL DEFAULT 0,
+  `Pos1`      BIGINT          NOT NULL DEFAULT 0,
+  `Pos2`      BIGINT          NOT NULL DEFAULT 0,
+  `Geaendert` DATETIME        NULL DEFAULT NULL,
   PRIMARY KEY (`Datei`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

@@ -100,7 +100,10 @@ int main(int argc, char** argv) {
         std::cerr << "Keine Anzeige vorhanden: ohne Fenster nur mit -i, -e oder -v\n";
         return foundation::exit_code::StartFailed;
     }
-    return runWindow(argc, argv, std::move(env));
+    const int rc = runWindow(argc, argv, std::move(env));
+    lock.release();
+    app::runExitActions();
+    return rc;
 #else
     std::cerr << "Dieses Programm ist ohne Fenster gebaut: nur mit -i, -e oder -v\n";
     return foundation::exit_code::StartFailed;

@@ -1,11 +1,16 @@
 #include "app/wiring.h"
 
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <memory>
 
 #include "foundation/startup.h"
 #include "import/commands.h"
+#include "maintenance/update_check.h"
 #include "processing/rebuild.h"
 #ifdef PALVORIN_WITH_GUI
+#include "gui/maintenance/update_progress.h"
 #include "gui/mainwindow/hauptform.h"
 #include "gui/mainwindow/import_window.h"
 #include "gui/mainwindow/overview_view.h"
@@ -33,7 +38,69 @@ processing::Tab tabOf(foundation::Page p) {
 }
 #endif
 
+maintenance::UpdateOnExit& updateOnExit() {
+    static maintenance::UpdateOnExit flag;
+    return flag;
+}
+
+// The arguments this process was started with, for the restart after an update.
+std::vector<std::string> ownArguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::string> args;
+    for (std::size_t pos = 0; pos < all.size();) {
+        const std::size_t end = all.find('\0', pos);
+        args.push_back(all.substr(pos, end - pos));
+        pos = end == std::string::npos ? all.size() : end + 1;
+    }
+    if (!args.empty()) args.erase(args.begin());
+    return args;
+}
+
+// The live update: the check of a writer's login and the button "&D".
+void wireMaintenance(foundation::Startup& startup, gui::THauptForm* window) {
+    static std::unique_ptr<maintenance::ProgressList> list;
+    static std::unique_ptr<maintenance::UpdateCheck> check;
+    list = std::make_unique<maintenance::NoProgressList>();
+#ifdef PALVORIN_WITH_GUI
+    if (window) list = std::make_unique<gui::UpdateProgressList>(window);
+#endif
+    check.reset();
+    // Built at the first check: the server's connection is known by then.
+    auto run = [&startup](foundation::Context& ctx, maintenance::UpdateCheck::Trigger trigger) {
+        if (!check) {
+            std::error_code ec;
+            maintenance::UpdateEnv env;
+            env.programFile = std::filesystem::read_symlink("/proc/self/exe", ec);
+            env.controlDir = foundation::programDirectory(env.programFile);
+            env.database = startup.db().params();
+            env.restartArgs = ownArguments();
+            check = std::make_unique<maintenance::UpdateCheck>(
+                env, maintenance::readUpdateSettings(env.controlDir), *list, updateOnExit());
+        }
+        check->run(ctx, trigger);
+    };
+    startup.hooks.updateCheck = [run](foundation::Context& ctx) { run(ctx, maintenance::UpdateCheck::Trigger::Login); };
+#ifdef PALVORIN_WITH_GUI
+    if (window)
+        window->setHandler("SpeedButton38Click", [run, &startup] {
+            run(startup.context(), maintenance::UpdateCheck::Trigger::Button);
+        });
+#else
+    (void)window;
+#endif
+}
+
 }  // namespace
+
+void runExitActions() {
+    if (!updateOnExit().isSet()) return;
+    try {
+        updateOnExit().launch();
+    } catch (const std::exception& e) {
+        std::cerr << updateOnExit().helper().string() << ": " << e.what() << "\n";
+    }
+}
 
 // Each subsystem adds its lines here, e.g.
 //   startup.hooks.runImport = [](foundation::Context& ctx) { return import::runCombinedImport(ctx); };
@@ -50,6 +117,7 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
     };
     startup.hooks.countOverview = [&p](foundation::Context& ctx) { p.rebuild.statusCounts(ctx); };
     startup.hooks.runImport = [&p](foundation::Context& ctx) { return import::runAutomaticImport(ctx, p.rebuild); };
+    wireMaintenance(startup, window);
 
 #ifdef PALVORIN_WITH_GUI
     if (window) {

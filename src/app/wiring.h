@@ -14,4 +14,8 @@ namespace palvorin::app {
 // exists, its handlers and grids. window is null in the unattended modes.
 void wireCommands(foundation::Startup& startup, gui::THauptForm* window);
 
+// At the very end of the process (single-instance lock released): starts
+// the program replacement of a live update when one was prepared.
+void runExitActions();
+
 }  // namespace palvorin::app

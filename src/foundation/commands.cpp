@@ -38,6 +38,7 @@ constexpr CommandRule kRules[] = {
     {"ZusammenBtnClick", B, true},
     {"ReBtnClick", B, false},
     {"BitBtn28Click", B, false},
+    {"SpeedButton38Click", B, true},  // Download Update: writers only
 };
 
 constexpr std::string_view kRestrictedMenus[] = {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "db/connection.h"
 #include "foundation/eventlog.h"
@@ -28,6 +29,14 @@ struct Context {
 
     // Injectable clock: local time of the workstation.
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+    // Injectable wait (the import waits for files still being written).
+    std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds d) {
+        std::this_thread::sleep_for(d);
+    };
+
+    // Input files the commands of this run moved to "\fehler"; an unattended
+    // run that rejected any ends with a status of its own.
+    int rejectedFiles = 0;
 
     bool canWrite() const { return right == AccessRight::Write; }
 };

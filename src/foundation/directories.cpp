@@ -39,14 +39,38 @@ std::vector<DirectoryRow> toRows(const db::ResultSet& rs) {
     return rows;
 }
 
-void addMatches(const fs::path& dir, std::string_view filter, bool descend, std::vector<fs::path>& out) {
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.is_directory()) {
-            if (descend) addMatches(entry.path(), filter, false, out);
-        } else if (entry.is_regular_file() && matchesSourceFilter(entry.path().filename().string(), filter)) {
+// One entry that cannot be judged must not cost the others: it is reported
+// and left where it is. Only regular files are input; a symbolic link that
+// looks like input is reported too (moving the link would leave a dangling
+// one in "\work").
+void addMatches(const fs::path& dir, std::string_view filter, bool descend, std::vector<fs::path>& out,
+                std::vector<SkippedEntry>* skipped, bool top) {
+    auto skip = [&](const fs::path& p, std::string_view reason) {
+        if (skipped) skipped->push_back({p, std::string(reason)});
+    };
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) {
+        if (top) throw fs::filesystem_error("cannot read folder", dir, ec);
+        skip(dir, skipped_reason::Unreadable);
+        return;
+    }
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code sec;
+        const fs::file_status st = entry.symlink_status(sec);
+        const bool matches = matchesSourceFilter(entry.path().filename().string(), filter);
+        if (sec) {
+            skip(entry.path(), skipped_reason::Unreadable);
+        } else if (fs::is_symlink(st)) {
+            if (matches) skip(entry.path(), skipped_reason::Link);
+        } else if (fs::is_directory(st)) {
+            if (descend) addMatches(entry.path(), filter, false, out, skipped, false);
+        } else if (fs::is_regular_file(st) && matches) {
             out.push_back(entry.path());
         }
     }
+    if (ec) skip(dir, skipped_reason::Unreadable);
 }
 
 std::string folderMessage(const std::string& path, int n, std::string_view reason) {
@@ -100,15 +124,16 @@ bool matchesSourceFilter(std::string_view fileName, std::string_view filter) {
     return upperCase(fileName).find(filter) != std::string::npos;
 }
 
-std::vector<fs::path> sourceFiles(const fs::path& dir, std::string_view dateiExt, bool withSubfolders) {
+std::vector<fs::path> sourceFiles(const fs::path& dir, std::string_view dateiExt, bool withSubfolders,
+                                  std::vector<SkippedEntry>* skipped) {
     std::vector<fs::path> out;
-    addMatches(dir, sourceFilter(dateiExt), withSubfolders, out);
+    addMatches(dir, sourceFilter(dateiExt), withSubfolders, out, skipped, true);
     std::sort(out.begin(), out.end());
     return out;
 }
 
-std::vector<fs::path> sourceFiles(const DirectoryRow& row) {
-    return sourceFiles(platform::localPath(row.pfad), row.dateiExt, row.withSubfolders());
+std::vector<fs::path> sourceFiles(const DirectoryRow& row, std::vector<SkippedEntry>* skipped) {
+    return sourceFiles(platform::localPath(row.pfad), row.dateiExt, row.withSubfolders(), skipped);
 }
 
 std::string fileErrorMessage(std::string_view file, int n, std::string_view reason) {

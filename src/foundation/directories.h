@@ -70,17 +70,29 @@ std::vector<DirectoryRow> readAllDirectories(db::Connection& conn);
 // werden" for the first folder that cannot be made.
 std::optional<std::string> ensureWorkingFolders(std::string_view dataPath);
 
+// An entry of a source folder that is not taken although it might be input.
+struct SkippedEntry {
+    std::filesystem::path path;
+    std::string reason;
+};
+namespace skipped_reason {
+constexpr std::string_view Unreadable = "Eintrag nicht lesbar, übersprungen";
+constexpr std::string_view Link = "symbolischer Link, nicht übernommen";
+}  // namespace skipped_reason
+
 // Input files of a source directory. The filter is DateiEXT upper-cased
 // without "*"; a regular file is taken when its upper-cased name contains the
 // filter anywhere. With subfolders, files of the folders directly below are
 // taken too (one level: deeper trees, like a data path's own archive below a
-// source folder, are never read twice). Sorted by path. Throws
-// std::filesystem::filesystem_error when a folder cannot be read.
+// source folder, are never read twice). Sorted by path. Symbolic links are
+// never taken; those matching the filter, and entries (or subfolders) whose
+// status cannot be read, are added to `skipped` and the rest is listed. Throws
+// std::filesystem::filesystem_error when the folder itself cannot be read.
 std::string sourceFilter(std::string_view dateiExt);
 bool matchesSourceFilter(std::string_view fileName, std::string_view filter);
 std::vector<std::filesystem::path> sourceFiles(const std::filesystem::path& dir, std::string_view dateiExt,
-                                               bool withSubfolders);
-std::vector<std::filesystem::path> sourceFiles(const DirectoryRow& row);
+                                               bool withSubfolders, std::vector<SkippedEntry>* skipped = nullptr);
+std::vector<std::filesystem::path> sourceFiles(const DirectoryRow& row, std::vector<SkippedEntry>* skipped = nullptr);
 
 // File-system calls of the directory test; replaced in tests.
 class DirectoryTestOps {

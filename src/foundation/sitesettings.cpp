@@ -19,22 +19,28 @@ bool SiteSettings::liveSupportUsable() const {
            ::access(liveSupport.c_str(), X_OK) == 0;
 }
 
-SiteSettings readSiteSettings(const std::filesystem::path& programDir) {
-    SiteSettings s;
+std::map<std::string, std::string> readSettingsFile(const std::filesystem::path& programDir) {
+    std::map<std::string, std::string> values;
     std::vector<std::string> lines;
     try {
         lines = platform::readLines(programDir / kSiteSettingsFile);
     } catch (const std::filesystem::filesystem_error&) {
-        return s;
+        return values;
     }
     for (const auto& raw : lines) {
         const std::string line = platform::cp1252ToUtf8(raw);
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "HILFE") s.helpBase = value;
-        else if (key == "LIVESUPPORT") s.liveSupport = value;
+        values[line.substr(0, eq)] = line.substr(eq + 1);
     }
+    return values;
+}
+
+SiteSettings readSiteSettings(const std::filesystem::path& programDir) {
+    SiteSettings s;
+    const auto values = readSettingsFile(programDir);
+    if (const auto it = values.find("HILFE"); it != values.end()) s.helpBase = it->second;
+    if (const auto it = values.find("LIVESUPPORT"); it != values.end()) s.liveSupport = it->second;
     return s;
 }
 

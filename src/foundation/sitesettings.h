@@ -3,7 +3,9 @@
 // the control file (cp1252, "KEY=value" lines, unknown keys ignored):
 //   HILFE=        base address of the help pages, e.g. https://hilfe.example.org
 //   LIVESUPPORT=  absolute path of the remote-support program
+// Other subsystems keep their keys in the same file (readSettingsFile).
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace palvorin::foundation {
@@ -25,5 +27,9 @@ struct SiteSettings {
 
 // Missing file or keys give empty settings.
 SiteSettings readSiteSettings(const std::filesystem::path& programDir);
+
+// Every "KEY=value" line of programDir/palvorin.ini (UTF-8; the last line of
+// a key wins); empty when the file is missing or unreadable.
+std::map<std::string, std::string> readSettingsFile(const std::filesystem::path& programDir);
 
 }  // namespace palvorin::foundation

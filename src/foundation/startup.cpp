@@ -313,9 +313,8 @@ void Startup::afterLogin(StartupView& view) {
     view.layoutWindow();
 
     if (writer) {
-        // Interrupted import first, then the counter wrap, so the range of
-        // the interrupted import is still known when it is cleaned up.
-        cleanUpInterruptedImport(main_);
+        // An interrupted import is finished or taken back by the next import
+        // (import journal); its block numbers are never handed out again.
         wrapBlockCounter(main_);
         // The monthly export before the one-year clean-up: entries leave the
         // database only after their file was written.
@@ -348,7 +347,7 @@ int Startup::runAutomatic() {
     const bool doExport = cmd_.exportMode || cmd_.importExport;
     if (doImport && !run(hooks.runImport)) return exit_code::CommandFailed;
     if (doExport && !run(hooks.runExport)) return exit_code::CommandFailed;
-    return exit_code::Ok;
+    return context_->rejectedFiles > 0 ? exit_code::FilesRejected : exit_code::Ok;
 }
 
 void Startup::shutdown() {

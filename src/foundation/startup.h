@@ -105,6 +105,7 @@ constexpr int ServerFailed = 3;     // server test, main connection
 constexpr int LoginRefused = 4;     // login failed, another writer (unattended)
 constexpr int CommandFailed = 5;    // an automatic command failed
 constexpr int SecondInstance = 6;   // another instance runs (unattended modes)
+constexpr int FilesRejected = 7;    // finished, but input files were moved to "\fehler"
 }  // namespace exit_code
 
 class Startup {

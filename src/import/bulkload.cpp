@@ -83,7 +83,9 @@ std::optional<std::uint64_t> BulkLoader::load(LoadKind kind, const std::vector<s
         const auto rows = conn_.loadDataLocalInfile(path(kind), loadDir_, info.table, columns);
         conn_.execute("replace into ladekontrolle(Datei,Kennung,Geladen) values(" + db::q(info.file) + "," +
                       db::q(identity) + ",sysdate())");
+        checkpoint(kind, "loaded");
         conn_.execute("commit");
+        checkpoint(kind, "committed");
         return rows;
     } catch (...) {
         try {
@@ -92,6 +94,10 @@ std::optional<std::uint64_t> BulkLoader::load(LoadKind kind, const std::vector<s
         }
         throw;
     }
+}
+
+void BulkLoader::checkpoint(LoadKind kind, std::string_view stage) {
+    if (checkpoint_) checkpoint_("load:" + std::string(loadFileInfo(kind).file) + ":" + std::string(stage));
 }
 
 std::int64_t BulkLoader::nextKeepingNumber(std::int64_t stored, std::int64_t maxArchive) {

@@ -10,6 +10,7 @@
 // only then lets the import append to a fresh file.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,9 +74,16 @@ public:
     // The next keeping number of a counter value.
     static std::int64_t nextKeepingNumber(std::int64_t stored, std::int64_t maxArchive);
 
+    // Called with "load:{file}:loaded" after the load statement (before the
+    // commit) and "load:{file}:committed" before the rename; tests end the process there.
+    void setCheckpoint(std::function<void(std::string_view)> checkpoint) { checkpoint_ = std::move(checkpoint); }
+
 private:
+    void checkpoint(LoadKind kind, std::string_view stage);
+
     db::Connection& conn_;
     std::filesystem::path loadDir_;
+    std::function<void(std::string_view)> checkpoint_;
 };
 
 }  // namespace palvorin::import

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "db/connection.h"
 #include "foundation/directories.h"
+#include "foundation/text.h"
+#include "import/files.h"
 #include "platform/paths.h"
 #include "processing/rebuild.h"
 
@@ -62,9 +65,21 @@ std::optional<std::string> workFolderProblem(db::Connection& conn, std::string_v
     if (!dataPath) return std::string(kWorkPathMissing);
     const fs::path work = platform::joinPath(*dataPath, foundation::folder::Work);
     std::error_code ec;
-    if (fs::is_directory(work, ec) && fs::directory_iterator(work, ec) != fs::directory_iterator())
-        return workFolderMessage(functionName);
+    if (!fs::is_directory(work, ec)) return std::nullopt;
+    // The journal's files, and the copies into "\work" of them that a kill cut off.
+    std::set<std::string> own;
+    for (const auto& f : ImportJournal(conn).files()) {
+        own.insert(f);
+        own.insert(partFileName(f));
+    }
+    for (fs::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec))
+        if (!own.count(it->path().filename().string())) return workFolderMessage(functionName);
     return std::nullopt;
+}
+
+std::string rejectedFileText(const RejectedFile& f) {
+    return "Datei abgewiesen nach fehler/" + f.file + " (geliefert: " + foundation::logPath(f.source.string()) +
+           "): " + f.reason;
 }
 
 bool workFolderReady(foundation::Context& ctx, std::string_view functionName) {
@@ -95,6 +110,7 @@ MkgImportResult ImportWindow::runAdisImport(int sourceKind) {
     MkgImportOptions options;
     options.mkgColumns = columns_.mkg;
     options.progress = this;
+    options.checkpoint = checkpoint_;
     const auto result = runMkgImport(ctx_, sourceKind, options);
     if (view_) view_->gauge(1, 100);
     return result;
@@ -105,6 +121,7 @@ MscImportResult ImportWindow::runAnalysisImport(int sourceKind) {
     options.mscColumns = columns_.msc;
     options.extraColumns = columns_.mscExtra;
     options.progress = this;
+    options.checkpoint = checkpoint_;
     const auto result = runMscImport(ctx_, sourceKind, options);
     if (view_) view_->gauge(1, 100);
     return result;
@@ -142,7 +159,33 @@ BulkLoader ImportCommands::loader() {
     const auto dataPath = dataPathOf(ctx_.db);
     if (!dataPath) throw std::runtime_error(std::string(kWorkPathMissing));
     const fs::path load = platform::joinPath(*dataPath, foundation::folder::Load);
-    return BulkLoader(ctx_.db, load);
+    BulkLoader l(ctx_.db, load);
+    l.setCheckpoint(checkpoint_);
+    return l;
+}
+
+bool ImportCommands::lockImport(std::optional<ImportLock>& lock) {
+    lock.emplace(ctx_.db, lockWait_);
+    if (lock->held()) return true;
+    lock.reset();
+    lastError_ = kImportRunning;
+    ctx_.op.message(kImportRunning, foundation::MessageKind::Error);
+    return false;
+}
+
+void ImportCommands::noteRejected(const std::vector<RejectedFile>& files) {
+    ctx_.rejectedFiles += int(files.size());
+    // The log has them for the window's error list; a scheduler's run tells them on stderr as well.
+    if (ctx_.unattended)
+        for (const auto& f : files) ctx_.op.message(rejectedFileText(f), foundation::MessageKind::Warning);
+}
+
+bool ImportCommands::leftOver(std::string_view journalKind, std::initializer_list<LoadKind> loads) {
+    if (!ImportJournal(ctx_.db).rows(journalKind).empty()) return true;
+    const BulkLoader l = loader();
+    for (const LoadKind k : loads)
+        if (l.exists(k)) return true;
+    return false;
 }
 
 bool ImportCommands::precondition(std::string_view functionName) {
@@ -179,6 +222,7 @@ void ImportCommands::importAndLoad(const std::function<void(ImportWindow&)>& rea
         Timed t(timings_.read);
         l.settleLoadedFiles();
         ImportWindow window(ctx_, host_.importView());
+        window.setCheckpoint(checkpoint_);
         columns = window.columns();
         read(window);
         window.close();
@@ -189,21 +233,31 @@ void ImportCommands::importAndLoad(const std::function<void(ImportWindow&)>& rea
 }
 
 void ImportCommands::importSamples() {
-    importAndLoad([](ImportWindow& w) { w.runAdisImport(foundation::kind::Samples); }, {LoadKind::Mkg});
+    importAndLoad(
+        [this](ImportWindow& w) {
+            const auto result = w.runAdisImport(foundation::kind::Samples);
+            noteRejected(result.rejectedFiles);
+            importAborted_ = importAborted_ || result.aborted;
+        },
+        {LoadKind::Mkg});
 }
 
 void ImportCommands::importAnalyses() {
-    importAndLoad([](ImportWindow& w) { w.runAnalysisImport(foundation::kind::Analyses); },
-                  {LoadKind::Msc, LoadKind::MscExtra});
+    importAndLoad(
+        [this](ImportWindow& w) { noteRejected(w.runAnalysisImport(foundation::kind::Analyses).rejectedFiles); },
+        {LoadKind::Msc, LoadKind::MscExtra});
 }
 
 bool ImportCommands::hasSampleInput() {
-    return anyInput(ctx_.db, foundation::kind::Samples,
+    return leftOver(journal_kind::Samples, {LoadKind::Mkg}) ||
+           anyInput(ctx_.db, foundation::kind::Samples,
                     [](const foundation::DirectoryRow& r) { return foundation::sourceFiles(r); });
 }
 
 bool ImportCommands::hasAnalysisInput() {
-    return anyInput(ctx_.db, foundation::kind::Analyses, mscSourceFiles);
+    return leftOver(journal_kind::Analyses, {LoadKind::Msc, LoadKind::MscExtra}) ||
+           anyInput(ctx_.db, foundation::kind::Analyses,
+                    [](const foundation::DirectoryRow& r) { return mscSourceFiles(r); });
 }
 
 void ImportCommands::startProcessing() {
@@ -215,18 +269,22 @@ void ImportCommands::startProcessing() {
 
 CommandOutcome ImportCommands::tiereClick() {
     lastError_.clear();
-    if (!precondition(function_name::Samples)) return CommandOutcome::Stopped;
+    std::optional<ImportLock> lock;
+    if (!precondition(function_name::Samples) || !lockImport(lock)) return CommandOutcome::Stopped;
     host_.showInfoPanel(false);
     const CommandOutcome out = guarded([this] { importSamples(); });
     host_.showInfoPanel(true);
+    lock.reset();
     if (out != CommandOutcome::Done) return out;
     return guarded([this] { startProcessing(); });
 }
 
 CommandOutcome ImportCommands::mscEinlesenClick() {
     lastError_.clear();
-    if (!precondition(function_name::Analyses)) return CommandOutcome::Stopped;
+    std::optional<ImportLock> lock;
+    if (!precondition(function_name::Analyses) || !lockImport(lock)) return CommandOutcome::Stopped;
     const CommandOutcome out = guarded([this] { importAnalyses(); });
+    lock.reset();
     if (out != CommandOutcome::Done) return out;
     return guarded([this] { startProcessing(); });
 }
@@ -243,6 +301,9 @@ std::vector<ImportCommands::Step> ImportCommands::pendingSteps() {
 
 CommandOutcome ImportCommands::importPending() {
     lastError_.clear();
+    std::optional<ImportLock> lock;
+    // A reader is refused by the first step's precondition before it takes the lock.
+    if (ctx_.canWrite() && !lockImport(lock)) return CommandOutcome::Stopped;
     for (const Step& step : pendingSteps()) {
         if (!precondition(step.functionName)) return CommandOutcome::Stopped;
         bool input = false;
@@ -287,6 +348,11 @@ bool runAutomaticImport(foundation::Context& ctx, processing::Rebuild& rebuild, 
     ImportCommands commands(ctx, rebuild, host);
     const CommandOutcome out = commands.importButton();
     if (timings) *timings = commands.timings();
+    if (out == CommandOutcome::Done && commands.importAborted()) {
+        // Nobody watches the log of a scheduled run: it must not end as a success.
+        ctx.op.message(std::string(kImportAborted), foundation::MessageKind::Error);
+        return false;
+    }
     return out == CommandOutcome::Done;
 }
 

@@ -13,6 +13,8 @@
 
 #include "foundation/context.h"
 #include "import/bulkload.h"
+#include "import/import_lock.h"
+#include "import/journal.h"
 #include "import/mkg_import.h"
 #include "import/msc_import.h"
 
@@ -32,13 +34,20 @@ constexpr std::string_view AdisAddresses = "Adis-Adress-Daten Import";
 }  // namespace function_name
 
 constexpr std::string_view kWorkPathMissing = "Fehler, Work-Pfad fehlt";
+constexpr std::string_view kImportAborted =
+    "Import abgebrochen (siehe Protokoll), die übrigen Dateien bleiben in work/ für den nächsten Import";
 std::string workFolderMessage(std::string_view functionName);
 
 // Every import command starts here: the data path must be known and "\work"
-// empty. Otherwise the operator is told and false is returned.
+// hold nothing but the files the import journal knows (those an interrupted
+// run left, which the import finishes itself). Otherwise the operator is
+// told and false is returned.
 bool workFolderReady(foundation::Context& ctx, std::string_view functionName);
 // The message the precondition would show, nullopt when it holds.
 std::optional<std::string> workFolderProblem(db::Connection& conn, std::string_view functionName);
+
+// How an unattended run reports a file it moved to "\fehler" (stderr and its log).
+std::string rejectedFileText(const RejectedFile& f);
 
 // What the import window shows.
 struct ImportCounters {
@@ -69,6 +78,7 @@ public:
     ImportWindow& operator=(const ImportWindow&) = delete;
 
     const LoadColumns& columns() const { return columns_; }
+    void setCheckpoint(Checkpoint checkpoint) { checkpoint_ = std::move(checkpoint); }
 
     // The animal-sample import of a source kind (1).
     MkgImportResult runAdisImport(int sourceKind);
@@ -87,6 +97,7 @@ private:
     foundation::Context& ctx_;
     ImportView* view_;
     LoadColumns columns_;
+    Checkpoint checkpoint_;
     bool open_ = false;
 };
 
@@ -137,10 +148,20 @@ public:
     // The reason of the last Stopped or Failed outcome (the text shown).
     const std::string& lastError() const { return lastError_; }
     const ImportTimings& timings() const { return timings_; }
+    // The sample import stopped early (dictionary year missing, read error):
+    // what it read was loaded, the rest waits in "\work".
+    bool importAborted() const { return importAborted_; }
+
+    // Seconds a command waits for the import lock of another run (default 10).
+    void setLockWait(int seconds) { lockWait_ = seconds; }
+    // Tests end the process at the import's checkpoints.
+    void setCheckpoint(Checkpoint checkpoint) { checkpoint_ = std::move(checkpoint); }
 
 private:
     struct Step {
         std::string_view functionName;
+        // New files in the sources, or what an interrupted run left (journal
+        // rows, a load file waiting in "\load").
         std::function<bool()> hasInput;
         std::function<void()> run;  // throws on failure
     };
@@ -152,6 +173,11 @@ private:
     void importAndLoad(const std::function<void(ImportWindow&)>& read, std::initializer_list<LoadKind> loads);
     bool hasSampleInput();
     bool hasAnalysisInput();
+    // Journal rows of the kind, or one of its load files waiting in "\load".
+    bool leftOver(std::string_view journalKind, std::initializer_list<LoadKind> loads);
+    // Takes the import lock; tells the operator when another import holds it.
+    bool lockImport(std::optional<ImportLock>& lock);
+    void noteRejected(const std::vector<RejectedFile>& files);
     BulkLoader loader();
     void startProcessing();
     // Runs one command body; errors are shown and end the command.
@@ -163,11 +189,14 @@ private:
     ImportHost& host_;
     std::string lastError_;
     ImportTimings timings_;
+    int lockWait_ = 10;
+    Checkpoint checkpoint_;
+    bool importAborted_ = false;
 };
 
 // The automatic import ("-i", and the first half of "-v"): ImportBtnClick
-// without a window. False when a step was stopped or failed; the reason was
-// told to the operator.
+// without a window. False when a step was stopped or failed, or the sample
+// import stopped early; the reason was told to the operator.
 bool runAutomaticImport(foundation::Context& ctx, processing::Rebuild& rebuild, ImportTimings* timings = nullptr);
 
 }  // namespace palvorin::import

@@ -169,6 +169,10 @@ SampleImportParams SampleImportParams::read(db::Connection& conn) {
 
 int SampleImportParams::defaultBatchKind() const { return int(leadingInt(batchid)) + 1; }
 
+std::string ambiguousFarmText(std::string_view farm, std::string_view ae) {
+    return "Betrieb " + std::string(farm) + " AE " + std::string(ae) + ": 2 Stammdatensätze gefunden";
+}
+
 std::string longFarmNumber(std::string_view farm) {
     std::string s = zeroPadBytes(8, farm);
     switch (s.empty() ? ' ' : s[0]) {
@@ -302,7 +306,7 @@ void BufferFile::start(const std::filesystem::path& file, std::string pathForLog
     file_ = file;
     logPath_ = std::move(pathForLog);
     block_ = block;
-    datedDefinitionWritten = false;
+    datedDefinition.clear();
     created_ = false;
 }
 
@@ -332,6 +336,8 @@ void BufferFile::finish() {
             if (n < 0 && errno != EINTR) err = errno;
             else if (n > 0) done += std::size_t(n);
         }
+        // On disk before the file that gave the lines is marked as read.
+        if (!err && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
         if (::close(fd) != 0 && !err) err = errno;
     }
     pending_.clear();
@@ -378,6 +384,7 @@ bool RecordSteps::knownOrigin(std::string_view code) {
 
 void RecordSteps::startFile(const FileInfo& file) {
     endSection();
+    datedDefinition_.clear();
     file_ = file;
     blockText_ = std::to_string(file.block);
     sender_ = "XXX";
@@ -421,10 +428,7 @@ RecordSteps::FarmResult RecordSteps::farmRecord(const adis::Layout& layout, std:
     int fcode = foundation::fcode::None;
     int batchKind = params_.defaultBatchKind();
     if (found.rowCount() >= 2) {
-        if (found.rowCount() == 2)
-            ctx_.op.message("bs=\"" + utf8(farm) + "\" or bn=\"" + utf8(farm) + "\" or bs=\"" + utf8(longFarm) +
-                                "\" or eu=\"" + utf8(farm) + "\")",
-                            foundation::MessageKind::Warning);
+        if (found.rowCount() == 2) ctx_.op.message(ambiguousFarmText(utf8(farm), utf8(ae)), foundation::MessageKind::Warning);
         ctx_.op.message("Mehrere Betriebe gefunden ! Fehler Abbruch des Import\rBetrieb/AE : " + utf8(farm) + "/" +
                             utf8(ae),
                         foundation::MessageKind::Error);
@@ -579,7 +583,7 @@ RecordSteps::FarmResult RecordSteps::farmRecord(const adis::Layout& layout, std:
     row.set("HNK", isOneOf(prkna, {"O", "N", "T"}) ? "1" : "0");
     if (master && (nachk == "O" || nachk == "H"))
         ctx_.db.execute("update stamm_adr set NachK=" + db::q(nachk == "O" ? "N" : "") +
-                        " where EDVNR=" + db::n(found.at(*master, "EDVNR").toInt()));
+                        " where SatzID=" + db::n(found.at(*master, "SatzID").toInt()));
 
     // Final columns.
     if (sender_ != "XXX") row.set("SN", sender_);
@@ -817,7 +821,7 @@ void RecordSteps::beginDated(const adis::Layout& layout, std::string_view defini
     section_ = Section::Dated;
     layout_ = &layout;
     firstValue_ = true;
-    datedDefinition_ = std::string(definitionLine);
+    if (!definitionLine.empty()) datedDefinition_ = std::string(definitionLine);
     datedWritten_ = 0;
     prevCrate_.clear();
 }
@@ -837,9 +841,9 @@ void RecordSteps::datedLine(std::string_view rawLine) {
     }
     if (!sample) {
         if (!adis::startsWith(rawLine, "TN") && !adis::startsWith(rawLine, "EN")) {
-            if (!buffer_.datedDefinitionWritten) {
+            if (!datedDefinition_.empty() && buffer_.datedDefinition != datedDefinition_) {
                 buffer_.append(datedDefinition_);
-                buffer_.datedDefinitionWritten = true;
+                buffer_.datedDefinition = datedDefinition_;
             }
             buffer_.append(rawLine);
         }

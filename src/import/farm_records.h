@@ -32,6 +32,9 @@ struct SampleImportParams {
     int defaultBatchKind() const;
 };
 
+// The warning when exactly two master rows match a farm record.
+std::string ambiguousFarmText(std::string_view farm, std::string_view ae);
+
 // Zero-padded to 8 digits (longer ones cut to 8); a leading 0, 4 or 9
 // becomes 30, 31 or 29.
 std::string longFarmNumber(std::string_view farm);
@@ -86,8 +89,9 @@ public:
     // Removes a file this run created (a file read is being rolled back).
     void discard();
 
-    // The 880022 definition goes in once per buffer file.
-    bool datedDefinitionWritten = false;
+    // The last 880022 definition written to this buffer file: dated lines
+    // are always preceded by the definition they are read with.
+    std::string datedDefinition;
 
 private:
     foundation::EventLog& log_;
@@ -114,7 +118,7 @@ public:
                 const MkgColumns& columns, LoadFileWriter& mkg, BufferFile& buffer, std::int64_t firstLfdNr);
 
     void startFile(const FileInfo& file);
-    // Header items (blanks removed); sender "XXX" = none.
+    // Header items as read from the file (cp1252, blanks removed); sender "XXX" = none.
     void header(std::string sender, std::string device);
 
     struct FarmResult {
@@ -129,7 +133,9 @@ public:
     void sampleLine(std::string_view line);
     void endSamples();
 
-    // Dated samples; lines that are no sample go to the buffer file; log entry 150 at the end.
+    // Dated samples; lines that are no sample go to the buffer file, after
+    // the 880022 definition they belong to; log entry 150 at the end. An
+    // empty definition line keeps the one of the file read before.
     void beginDated(const adis::Layout& layout, std::string_view definitionLine);
     void datedLine(std::string_view line);
     void endDated();

@@ -138,6 +138,12 @@ void LoadFileWriter::flush() {
     buffer_.clear();
 }
 
+void LoadFileWriter::sync() {
+    if (fd_ < 0) return;
+    flush();
+    if (::fsync(fd_) != 0 && errno != EINVAL) fail("cannot sync load file", errno);
+}
+
 void LoadFileWriter::truncate(std::uint64_t position) {
     if (fd_ < 0) {
         // A failed write closed the file; what reached it before the failure must still go.

@@ -44,6 +44,8 @@ public:
 
     // Hands the buffered bytes to the file.
     void flush();
+    // Flushes and forces the data to disk; the file stays open.
+    void sync();
     // Flushes, forces the data to disk and closes.
     void close();
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/context.h"
+#include "import/journal.h"
 
 namespace palvorin::import {
 
@@ -40,6 +41,7 @@ constexpr std::string_view HeaderMissing = "Headersatz fehlt ";
 constexpr std::string_view FarmMissing = "Betriebssatz fehlt ";
 constexpr std::string_view ClosingCount = "Anzahl ZN-Marken ungleich ";
 constexpr std::string_view ClosingMissing = "ZN-Marke nicht gefunden ";
+constexpr std::string_view EmptyFile = "Datei ist leer ";
 }  // namespace mkg_text
 
 // "Lesefehler  ({n})"
@@ -69,18 +71,22 @@ public:
 struct MkgImportOptions {
     std::vector<std::string> mkgColumns;  // work_mkg in server order; read when empty
     MkgProgress* progress = nullptr;      // without it the operator gets status and gauge
+    Checkpoint checkpoint;
 };
 
 struct MkgImportResult {
-    bool collected = false;  // false: no directory row or no input file
+    bool collected = false;  // false: no directory row and nothing left in "\work"
     bool aborted = false;    // dictionary year missing or a read error: unread files stay in "\work"
     MkgCounters counters;
+    std::vector<RejectedFile> rejectedFiles;
 };
 
-// Runs the import for a source kind (1). Throws std::runtime_error when the
-// data path is missing or a working folder cannot be made, db::DbError on a
-// database failure (the file being read is then left in "\work" and nothing
-// it produced is kept).
+// Runs the import for a source kind (1). First it finishes or takes back
+// what an interrupted run left (import journal), then collects, passes on,
+// checks and reads. Files left in "\work" by a run that stopped are read
+// with the new ones. Throws std::runtime_error when the data path is missing
+// or a working folder cannot be made, db::DbError on a database failure (the
+// file being read is then left in "\work" and nothing it produced is kept).
 MkgImportResult runMkgImport(foundation::Context& ctx, int sourceKind, const MkgImportOptions& options = {});
 
 }  // namespace palvorin::import

@@ -136,6 +136,23 @@ bool isBlank(std::string_view value) {
            value.find("n.a.") != std::string_view::npos || value.find("na") != std::string_view::npos;
 }
 
+IdentityNumber identityNumber(std::string_view field) {
+    IdentityNumber id;
+    const std::string sv = shortValue(field), lv = longValue(field);
+    if (isBlank(sv)) return id;
+    // The station reads the last five characters; digits in front of them, or a
+    // sign, mean a number that would be cut or is no bottle at all.
+    const std::string_view front = std::string_view(lv).substr(0, lv.size() > 5 ? lv.size() - 5 : 0);
+    const bool longer = front.find_first_of("123456789") != std::string_view::npos;
+    const auto n = parseInt(sv);
+    if (longer || lv.find('-') != std::string::npos || !n || *n < 0) {
+        id.problem = trim(lv);
+        return id;
+    }
+    id.value = *n;
+    return id;
+}
+
 std::string analysisDate(std::string_view raw) {
     std::string d = trim(raw);
     if (d.size() == 8 && d[2] == '.' && d[5] == '.') d = d.substr(0, 6) + "20" + d.substr(6);
@@ -233,17 +250,22 @@ MscFileContent parseMscLine(std::string_view raw, const MscMapping& mapping, con
         // Identity: "#F0/" gives the LIMS number, the first "#F3/" the bottle and ends the scan.
         for (const auto& v : values) {
             const std::string_view code = std::string_view(v).substr(0, 4);
-            const std::string sv = msc::shortValue(v);
-            if (code == msc::kLimsCode) {
-                const auto lims = msc::isBlank(sv) ? std::nullopt : parseInt(sv);
-                if (!lims || *lims == 0) r.rejected = true;
-                else r.limsNumber = *lims;
-            } else if (code == msc::kBottleCode && !r.rejected) {
-                const auto bottle = msc::isBlank(sv) ? std::nullopt : parseInt(sv);
-                if (!bottle) r.rejected = true;
-                else r.bottle = *bottle;
+            if (code != msc::kLimsCode && (code != msc::kBottleCode || r.rejected)) continue;
+            const msc::IdentityNumber id = msc::identityNumber(v);
+            if (!id.problem.empty()) {
+                r.rejected = true;
+                r.problem = std::string(code == msc::kLimsCode ? msc::kBadLimsNumber : msc::kBadBottleNumber) +
+                            id.problem + " ";
                 break;
             }
+            if (code == msc::kLimsCode) {
+                if (!id.value || *id.value == 0) r.rejected = true;
+                else r.limsNumber = *id.value;
+                continue;
+            }
+            if (!id.value) r.rejected = true;
+            else r.bottle = *id.value;
+            break;
         }
         if (r.rejected) {
             r.limsNumber = 0;
@@ -311,290 +333,16 @@ MscFileContent parseMscLine(std::string_view raw, const MscMapping& mapping, con
 namespace fs = std::filesystem;
 
 std::string firstLine(std::string_view bytes) {
-    const auto lf = bytes.find('\n');
-    std::string_view l = bytes.substr(0, lf);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    return std::string(l);
+    // CR LF, LF or a lone CR end the line alike.
+    return std::string(bytes.substr(0, bytes.find_first_of("\r\n")));
 }
 
-std::vector<fs::path> mscSourceFiles(const foundation::DirectoryRow& row) {
+std::vector<fs::path> mscSourceFiles(const foundation::DirectoryRow& row,
+                                    std::vector<foundation::SkippedEntry>* skipped) {
     // "*.*" takes every file, dotless names included.
     const bool all = foundation::upperCase(foundation::replaceAll(row.dateiExt, " ", "")) == "*.*";
     return foundation::sourceFiles(platform::localPath(row.pfad), all ? std::string_view() : row.dateiExt,
-                                   row.withSubfolders());
-}
-
-std::vector<fs::path> filesInFolder(const fs::path& dir) {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.is_regular_file()) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-namespace {
-
-std::string logPathOf(const fs::path& p) { return foundation::logPath(p.generic_string()); }
-
-class MscRun {
-public:
-    MscRun(foundation::Context& ctx, const MscImportOptions& opt) : ctx_(ctx), opt_(opt) {}
-
-    MscImportResult run(int sourceKind) {
-        status("archiviert ...");
-        const auto dataRows = foundation::readDirectories(ctx_.db, foundation::kind::DataPath);
-        if (dataRows.empty()) throw std::runtime_error("Fehler, Work-Pfad fehlt");
-        dataPath_ = dataRows.front().pfad;
-        if (const auto err = foundation::ensureWorkingFolders(dataPath_)) throw std::runtime_error(*err);
-        work_ = platform::joinPath(dataPath_, foundation::folder::Work);
-        archive_ = platform::joinPath(dataPath_, foundation::folder::Archive);
-        rejected_ = platform::joinPath(dataPath_, foundation::folder::Rejected);
-        load_ = platform::joinPath(dataPath_, foundation::folder::Load);
-
-        const auto konst = ctx_.db.query("select BlockNr from konst");
-        counter_ = (konst.empty() ? 0 : konst.at(0, 0).toInt()) + 1;
-        if (!collect(sourceKind)) return result_;
-        result_.collected = true;
-        status("prüft MSC ...");
-        read();
-        return result_;
-    }
-
-private:
-    bool collect(int sourceKind) {
-        const auto rows = foundation::readDirectories(ctx_.db, sourceKind);
-        if (rows.empty()) {
-            ctx_.log.write(0, 110, 0, "", std::to_string(sourceKind), "Kein Verzeichnis vorhanden (MSC)", "");
-            return false;
-        }
-        const std::string today = foundation::localTimeText(ctx_.now(), "%Y%m%d");
-        int moved = 0;
-        for (const auto& row : rows) {
-            std::vector<fs::path> files;
-            try {
-                files = mscSourceFiles(row);
-            } catch (const fs::filesystem_error&) {
-                continue;  // an unreachable source folder holds nothing for us
-            }
-            for (const auto& file : files) {
-                const std::string stem = today + foundation::zeroPad(6, std::to_string(counter_));
-                ++counter_;
-                if (row.withSubfolders()) {
-                    std::string line;
-                    try {
-                        line = firstLine(platform::readFileBytes(file));
-                    } catch (const fs::filesystem_error&) {
-                    }
-                    if (!mscRecordLengthsConsistent(line)) {
-                        ctx_.log.write(0, 110, 0, "", logPathOf(file), "Datei hat verschiene Datensatzlängen (MSC)",
-                                       "");
-                        continue;
-                    }
-                }
-                const std::string name = stem + ".msc";
-                const std::string from = logPathOf(file.parent_path());
-                const std::string fileName = file.filename().string();
-                if (moveFile(file, work_ / name) != MoveOutcome::Moved) {
-                    ctx_.log.write(0, 110, 0, name + " ", from, fileName, " rename MSC");
-                } else {
-                    ctx_.log.write(1, 110, 0, name + " ", from, fileName, "");
-                    ++moved;
-                }
-            }
-        }
-        --counter_;
-        return moved > 0;
-    }
-
-    void read() {
-        status("MSC-Daten ...");
-        const MscMapping mapping = MscMapping::read(ctx_.db, opt_.mscColumns);
-        const MscExtraKinds kinds = readExtraKinds(ctx_.db);
-        const auto files = filesInFolder(work_);
-        std::uintmax_t total = 0, done = 0;
-        for (const auto& f : files) {
-            std::error_code ec;
-            const auto size = fs::file_size(f, ec);
-            if (!ec) total += size;
-        }
-        result_.counters.files = int(files.size());
-        progressCounters();
-        LoadFileWriter msc(load_ / "MSC.CSV");
-        LoadFileWriter extra(load_ / "MSCZU.CSV");
-        const bool merkmale = ctx_.db.scalar("select MerkmaleAnzeigen from paramverarb") == "J";
-        const std::string importTime = foundation::localTimeText(ctx_.now(), "%Y%m%d%H%M%S");
-        status("bereite Daten zum Import vor ...");
-
-        std::int64_t lfdNr = 0;
-        for (const auto& file : files) {
-            const std::int64_t block = ++counter_;
-            const std::string fileName = file.filename().string();
-            const std::string stem = fileName.substr(0, 14);
-            const std::string label = stem + ".msc ";
-            std::string bytes;
-            if (!readWorkFile(file, bytes)) {
-                ctx_.log.write(0, 110, 0, label, logPathOf(work_), fileName, " Reset MSC ");
-                continue;
-            }
-            const MscFileContent content = parseMscLine(firstLine(bytes), mapping, kinds, merkmale);
-            if (!content.valid) {
-                reject(file, label);
-                continue;
-            }
-            int records = 0;
-            const std::uint64_t mscStart = msc.position(), extraStart = extra.position();
-            try {
-                for (const MscRecord& r : content.records) {
-                    ++records;
-                    ++result_.counters.records;
-                    if (r.rejected) {
-                        ++result_.counters.rejected;
-                        continue;
-                    }
-                    ++lfdNr;
-                    writeRecord(msc, r, content, block, lfdNr, fs::path(fileName).stem().string(), importTime);
-                    ++result_.counters.written;
-                    if (r.fixedOnly) continue;
-                    for (const MscExtra& x : r.extras) {
-                        writeExtra(extra, x, content.batch, r);
-                        ++result_.counters.extras;
-                    }
-                }
-                // The lines of a file reach the disk before the file leaves "\work".
-                msc.flush();
-                extra.flush();
-                done += content.fieldsRead * msc::kFieldWidth;
-                gauge(total ? int(std::min<std::uintmax_t>(100, done * 100 / total)) : 100);
-                progressCounters();
-                ctx_.log.write(1, 140, 0, label, content.batch, std::to_string(records), "");
-            } catch (...) {
-                rollBack(msc, mscStart, extra, extraStart, block);
-                throw;
-            }
-            const fs::path target = archive_ / fileName;
-            if (moveFile(file, target) != MoveOutcome::Moved)
-                ctx_.log.write(0, 110, 0, label, logPathOf(target), logPathOf(file),
-                               " Kopieren ins Archiv fehlgeschlagen ");
-        }
-        msc.close();
-        extra.close();
-        ctx_.db.execute("update konst set BlockNr=" + db::n(counter_));
-        gauge(100);
-        progressCounters();
-        if (!ctx_.unattended && !files.empty())
-            ctx_.op.message(std::to_string(files.size()) + " Batches eingelesen");
-    }
-
-    // Nothing of a file whose reading failed is kept: it stays in "\work" and is
-    // read again; the blocks of the files already written are not handed out again.
-    void rollBack(LoadFileWriter& msc, std::uint64_t mscStart, LoadFileWriter& extra, std::uint64_t extraStart,
-                  std::int64_t block) {
-        for (auto [writer, start] : {std::pair{&msc, mscStart}, std::pair{&extra, extraStart}}) {
-            try {
-                writer->truncate(start);
-                writer->close();
-            } catch (...) {
-            }
-        }
-        try {
-            ctx_.db.execute("update konst set BlockNr=" + db::n(block - 1));
-        } catch (...) {
-        }
-    }
-
-    bool readWorkFile(const fs::path& file, std::string& bytes) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                bytes = platform::readFileBytes(file);
-                return true;
-            } catch (const fs::filesystem_error& e) {
-                const int n = platform::ioResult(e.code(), file);
-                if (n != platform::ioresult::FileNotFound && n != platform::ioresult::PathNotFound &&
-                    n != platform::ioresult::FileNotOpen)
-                    return false;
-            }
-        }
-        return false;
-    }
-
-    void reject(const fs::path& file, const std::string& label) {
-        const bool moved = moveFile(file, rejected_ / file.filename()) == MoveOutcome::Moved;
-        ctx_.log.write(0, 120, 0, label, "MSC ", "ungültiges MSC-Format ", moved ? "" : " Kopie ins Fehlerarchiv");
-    }
-
-    void writeRecord(LoadFileWriter& out, const MscRecord& r, const MscFileContent& f, std::int64_t block,
-                     std::int64_t lfdNr, const std::string& blockId, const std::string& importTime) {
-        const bool lims = r.limsNumber > 0;
-        const std::string bottle = r.bottle ? std::to_string(*r.bottle) : "0";
-        const auto& cols = opt_.mscColumns;
-        for (std::size_t i = 0; i < cols.size(); ++i) {
-            const std::string c = foundation::lowerCase(cols[i]);
-            if (c == "block") out.value(block);
-            else if (c == "lfdnr") out.value(lfdNr);
-            else if (c == "batch") out.value(f.batch);
-            else if (c == "blockid") out.value(blockId);
-            else if (c == "status") out.value(std::int64_t(30));
-            else if (c == "udat") out.value(f.analysisDate);
-            else if (c == "gname") out.value(f.analyserName);
-            else if (c == "idat") out.value(importTime);
-            else if (c == "updkz") out.value(std::int64_t(3));
-            else if (c == "mscid1") out.value(f.mscId[0]);
-            else if (c == "mscid2") out.value(f.mscId[1]);
-            else if (c == "mscid3") out.value(f.mscId[2]);
-            else if (c == "fourier") out.value(f.hasPh ? "T" : "F");
-            else if (c == "limskasten") out.value(lims ? f.batch : "0");
-            else if (c == "limsflasche") out.value(lims ? bottle : "0");
-            else if (c == "limsnummer") out.value(lims ? std::to_string(r.limsNumber) : "0");
-            else out.value(i < r.values.size() ? r.values[i] : std::string());
-        }
-        out.endLine();
-    }
-
-    void writeExtra(LoadFileWriter& out, const MscExtra& x, const std::string& batch, const MscRecord& r) {
-        // The bottle the extra results are matched by; without "#F3/" the mapped bottle column.
-        std::string bottle = r.bottle ? std::to_string(*r.bottle) : std::string();
-        if (bottle.empty()) {
-            for (std::size_t i = 0; i < opt_.mscColumns.size(); ++i)
-                if (foundation::lowerCase(opt_.mscColumns[i]) == "flnr" && i < r.values.size()) bottle = r.values[i];
-        }
-        if (bottle.empty()) bottle = "0";
-        for (const auto& col : opt_.extraColumns) {
-            const std::string c = foundation::lowerCase(col);
-            if (c == "lfdnr_msc" || c == "ohrmarke") out.value(std::int64_t(0));
-            else if (c == "batch_msc") out.value(batch);
-            else if (c == "flasche") out.value(bottle);
-            else if (c == "folge") out.value(std::int64_t(x.folge));
-            else if (c == "wert") out.value(x.wert);
-            else if (c == "nachkomma") out.value(std::int64_t(x.nachkomma));
-            else if (c == "uartcode") out.value(std::int64_t(x.uartCode));
-            else out.value(std::string_view());
-        }
-        out.endLine();
-    }
-
-    void status(std::string_view text) {
-        if (opt_.progress) opt_.progress->status(text);
-        ctx_.op.progressText(text);
-    }
-    void gauge(int percent) {
-        if (opt_.progress) opt_.progress->gauge(percent);
-    }
-    void progressCounters() {
-        if (opt_.progress) opt_.progress->counters(result_.counters);
-    }
-
-    foundation::Context& ctx_;
-    const MscImportOptions& opt_;
-    std::string dataPath_;
-    fs::path work_, archive_, rejected_, load_;
-    std::int64_t counter_ = 0;
-    MscImportResult result_;
-};
-
-}  // namespace
-
-MscImportResult runMscImport(foundation::Context& ctx, int sourceKind, const MscImportOptions& options) {
-    return MscRun(ctx, options).run(sourceKind);
+                                   row.withSubfolders(), skipped);
 }
 
 }  // namespace palvorin::import

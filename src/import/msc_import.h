@@ -16,6 +16,7 @@
 
 #include "foundation/context.h"
 #include "foundation/directories.h"
+#include "import/journal.h"
 
 namespace palvorin::db {
 class Connection;
@@ -78,7 +79,8 @@ struct MscExtra {
 };
 
 struct MscRecord {
-    bool rejected = false;         // identity missing: counted, not written
+    bool rejected = false;         // identity missing or unusable: counted, not written
+    std::string problem;           // why an identity number was unusable (logged); "" when blank or 0
     std::int64_t limsNumber = 0;   // 0: none
     std::optional<std::int64_t> bottle;  // from "#F3/"
     bool fixedOnly = false;        // bottle number 0: only the fixed columns
@@ -114,15 +116,24 @@ std::string shortValue(std::string_view value);           // characters 10-14
 std::string longValue(std::string_view value);            // characters 5-14
 bool isBlank(std::string_view value);                     // blank, or "n,a,", "n.a.", "na"
 std::string analysisDate(std::string_view raw);           // "07.03.24" -> "20240307"
+// An identity number ("#F0/", "#F3/") of a field: none when its short value
+// is blank; a problem (the value as delivered) when it is negative, not a
+// number, or longer than the five characters the station reads.
+struct IdentityNumber {
+    std::optional<std::int64_t> value;
+    std::string problem;
+};
+IdentityNumber identityNumber(std::string_view field);
+constexpr std::string_view kBadBottleNumber = "Flaschen-Nr. ungültig, Datensatz abgewiesen: ";
+constexpr std::string_view kBadLimsNumber = "LIMS-Nr. ungültig, Datensatz abgewiesen: ";
 }  // namespace msc
 
 // File helpers of the imports.
 // The first line of a file's bytes, without its line end.
 std::string firstLine(std::string_view bytes);
 // Input files of an analyser directory: the source-file rule, except that "*.*" takes every file.
-std::vector<std::filesystem::path> mscSourceFiles(const foundation::DirectoryRow& row);
-// Regular files of a folder, sorted by name.
-std::vector<std::filesystem::path> filesInFolder(const std::filesystem::path& dir);
+std::vector<std::filesystem::path> mscSourceFiles(const foundation::DirectoryRow& row,
+                                                  std::vector<foundation::SkippedEntry>* skipped = nullptr);
 
 // The counters the import window shows.
 struct MscCounters {
@@ -146,15 +157,19 @@ struct MscImportOptions {
     std::vector<std::string> mscColumns;  // work_msc, server order
     std::vector<std::string> extraColumns;  // work_msc_zusatzfelder, server order
     MscProgress* progress = nullptr;
+    Checkpoint checkpoint;
 };
 
 struct MscImportResult {
     bool collected = false;  // false: nothing to read (or no directory row)
     MscCounters counters;
+    std::vector<RejectedFile> rejectedFiles;
 };
 
-// Runs the analyser import for a source kind (2). Throws db::DbError on a
-// database failure and std::runtime_error for a working folder that cannot be made.
+// Runs the analyser import for a source kind (2): first finishes or takes
+// back what an interrupted run left (import journal), then collects and
+// reads. Throws db::DbError on a database failure and std::runtime_error for
+// a working folder that cannot be made.
 MscImportResult runMscImport(foundation::Context& ctx, int sourceKind, const MscImportOptions& options);
 
 }  // namespace palvorin::import

@@ -130,6 +130,22 @@ std::vector<std::string> splitLines(std::string_view bytes) {
     return lines;
 }
 
+std::vector<std::string> splitLinesAnyEnd(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(bytes.substr(start));
+            break;
+        }
+        lines.emplace_back(bytes.substr(start, end - start));
+        start = end + 1;
+        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
+    }
+    return lines;
+}
+
 std::vector<std::string> readLines(const std::filesystem::path& file) {
     return splitLines(readFileBytes(file));
 }

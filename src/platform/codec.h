@@ -25,6 +25,9 @@ std::string readFileBytes(const std::filesystem::path& file);
 // fixed-width fields from these bytes, then decode.
 std::vector<std::string> readLines(const std::filesystem::path& file);
 std::vector<std::string> splitLines(std::string_view bytes);
+// Lines of a file from outside whose line ends may be CR LF, LF or a lone CR
+// (each ends one line). No empty line is produced for a final line break.
+std::vector<std::string> splitLinesAnyEnd(std::string_view bytes);
 
 // Writes UTF-8 lines as cp1252, each ended by CR LF.
 class TextWriter {

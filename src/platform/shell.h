@@ -28,6 +28,16 @@ void startProgramDetached(const std::filesystem::path& program, const std::vecto
 // script path and arguments are passed as separate arguments, not parsed.
 pid_t startScript(const std::filesystem::path& script, const std::vector<std::string>& args = {});
 
+// Runs a program to its end with stdin read from a file and stdout and
+// stderr collected (up to maxOutput bytes; the rest is read and dropped).
+// Throws like startProgram, and std::system_error when stdin cannot be opened.
+struct CapturedRun {
+    int status = -1;  // as waitExit
+    std::string output;
+};
+CapturedRun runCaptured(const std::filesystem::path& program, const std::vector<std::string>& args,
+                        const std::filesystem::path& stdinFile, std::size_t maxOutput = 65536);
+
 // Exit status of a child (128 + signal when killed); blocks until it ends.
 int waitExit(pid_t pid);
 // Same without blocking: nullopt while the child runs.

@@ -21,6 +21,8 @@ TEST(CommandGate, WrongTabOrReaderGetsFunktionNichtErlaubt) {
         {"Label41Click", Page::Stamm, AccessRight::Read, false},
         {"ExitBtnClick", Page::Batch, AccessRight::Read, true},
         {"HelpAbout1Execute", Page::Stamm, AccessRight::Read, true},
+        {"SpeedButton38Click", Page::Betriebe, AccessRight::Write, true},
+        {"SpeedButton38Click", Page::Betriebe, AccessRight::Read, false},
     };
     for (const auto& c : cases) {
         test::ScriptedOperator op;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <map>
@@ -59,6 +60,29 @@ TEST_F(SourceFiles, SubfoldersOneLevelDeepWithMitVerz) {
     EXPECT_EQ(sourceFiles(row).size(), 2u);
     row.mitVerz = "N";
     EXPECT_EQ(sourceFiles(row).size(), 1u);
+}
+
+// Links are never taken: those that look like input are reported; a link to
+// a folder is not entered, and a loop or an over-long target costs nothing else.
+TEST_F(SourceFiles, LinksAreReportedNotTaken) {
+    fs::create_directories(dir() / "sub");
+    touch(dir() / "echt.mkg");
+    touch(dir() / "sub" / "unten.mkg");
+    fs::create_symlink(dir() / "echt.mkg", dir() / "link.mkg");
+    fs::create_symlink(dir() / "schleife.mkg", dir() / "schleife.mkg");
+    fs::create_symlink(std::string(300, 'x'), dir() / "lang.mkg");
+    fs::create_symlink(dir() / "sub", dir() / "ordner");
+    fs::create_symlink(dir() / "kreis", dir() / "kreis");
+    std::vector<SkippedEntry> skipped;
+    EXPECT_EQ(names(sourceFiles(dir(), "*.mkg", true, &skipped), dir()),
+              (std::vector<std::string>{"echt.mkg", "sub/unten.mkg"}));
+    std::vector<std::string> reported;
+    for (const auto& e : skipped) {
+        EXPECT_EQ(e.reason, skipped_reason::Link);
+        reported.push_back(e.path.filename().string());
+    }
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(reported, (std::vector<std::string>{"lang.mkg", "link.mkg", "schleife.mkg"}));
 }
 
 TEST_F(SourceFiles, MissingDirectoryThrows) {

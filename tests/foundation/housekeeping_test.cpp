@@ -23,39 +23,18 @@ protected:
     }
 };
 
-TEST_F(HousekeepingTest, InterruptedImportRemovesOnlyItsOwnBlocks) {
-    for (std::int64_t b : {3, 5, 6, 7, 9}) rowsFor(b);
-    counters(5, 7);
-    const auto r = cleanUpInterruptedImport(conn());
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->importNr, 5);
-    EXPECT_EQ(r->blockNr, 7);
-    EXPECT_EQ(blocks("work_mkg"), "3,5,9");
-    EXPECT_EQ(blocks("work_msc"), "3,5,9");
-    EXPECT_EQ(blocks("work_betriebe"), "3,5,9");
-    EXPECT_EQ(blocks("work_batch_neu"), "3,5,9");
-    EXPECT_EQ(conn().scalar("select BlockNr from konst"), "5");
-    EXPECT_FALSE(cleanUpInterruptedImport(conn()));
-}
-
-TEST_F(HousekeepingTest, AfterTheCounterWrapCompletedImportsStay) {
-    // Completed imports from before the wrap carry high block numbers; the
-    // interrupted import after it has 3..4.
-    for (std::int64_t b : {950001, 950002, 2, 3, 4}) rowsFor(b);
-    counters(2, 4);
-    cleanUpInterruptedImport(conn());
-    EXPECT_EQ(blocks("work_mkg"), "2,950001,950002");
-    EXPECT_EQ(blocks("work_batch_neu", "blockmsc"), "2,950001,950002");
-}
-
-TEST_F(HousekeepingTest, WrapComesAfterTheCleanUpOfAnImportInterruptedAtTheTop) {
+// The counters start again at the top; the blocks still in the working
+// tables stay, and nothing is set back below the top.
+TEST_F(HousekeepingTest, CounterWrapsOnlyAtTheTop) {
     for (std::int64_t b : {950001, 950002, 950003}) rowsFor(b);
     counters(950001, 950003);
-    cleanUpInterruptedImport(conn());
     EXPECT_TRUE(wrapBlockCounter(conn()));
-    EXPECT_EQ(blocks("work_mkg"), "950001");
+    EXPECT_EQ(blocks("work_mkg"), "950001,950002,950003");
     EXPECT_EQ(conn().scalar("select concat(ImportNr,\"/\",BlockNr) from konst"), "1/1");
     EXPECT_FALSE(wrapBlockCounter(conn()));
+    counters(5, 7);
+    EXPECT_FALSE(wrapBlockCounter(conn()));
+    EXPECT_EQ(conn().scalar("select concat(ImportNr,\"/\",BlockNr) from konst"), "5/7");
 }
 
 TEST_F(HousekeepingTest, ExportedFarmsAreRemoved) {

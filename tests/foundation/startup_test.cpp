@@ -377,9 +377,11 @@ TEST_F(StartupTest, WriterHousekeepingRunsReaderLeavesTablesAlone) {
     view.logins = {Credentials{"LABOR", "pw"}};
     Startup writer(env({}), op);
     ASSERT_EQ(writer.activate(view).state, StartState::Ready);
-    EXPECT_EQ(conn().scalar("select count(*) from work_mkg"), "0");
+    // Exported farms go; the rows of blocks above ImportNr stay (the next
+    // import finishes an interrupted one) and BlockNr is never set back.
+    EXPECT_EQ(conn().scalar("select count(*) from work_mkg"), "1");
     EXPECT_EQ(conn().scalar("select count(*) from work_betriebe"), "0");
-    EXPECT_EQ(conn().scalar("select BlockNr from konst"), "5");
+    EXPECT_EQ(conn().scalar("select BlockNr from konst"), "6");
     EXPECT_EQ(conn().scalar("select ExportLogMonate>0 from paramverarb"), "1");
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "import/commands.h"
+#include "import/files.h"
+#include "import/journal.h"
 #include "msc_line.h"
 #include "msc_site.h"
 #include "processing/rebuild.h"
@@ -105,6 +107,40 @@ INSTANTIATE_TEST_SUITE_P(
                       PreconditionCase{"Combined", [](ImportCommands& c) { return c.importButton(); },
                                        "Adis-Daten Import"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file the journal knows is one an interrupted run left: the command takes
+// it along instead of stopping; a file nobody knows still stops it.
+TEST_F(ImportCommandsTest, FileLeftByAnInterruptedRunIsReadWithTheNewOnes) {
+    const auto src = source(2, "msc");
+    writeFile(src / "A.TXT", analyserFile("10010", 2));
+    fs::create_directories(work());
+    writeFile(work() / "20240301000007.msc", analyserFile("10029", 3));
+    ImportJournal journal(conn());
+    journal.add("20240301000007.msc", journal_kind::Analyses, src / "B.TXT");
+    journal.setStage("20240301000007.msc", FileStage::InWork);
+    op.expectMessage("2 Batches eingelesen");
+    EXPECT_EQ(commands->mscEinlesenClick(), CommandOutcome::Done);
+    EXPECT_EQ(count("work_msc"), 5);
+    EXPECT_TRUE(fs::is_empty(work()));
+    EXPECT_TRUE(fs::exists(data() / "archiv" / "20240301000007.msc"));
+    EXPECT_EQ(count("importdateien"), 0);
+}
+
+// A kill in the middle of a copy into "\work" leaves a partial copy under its
+// temporary name: it goes, and the file is collected again from its source.
+TEST_F(ImportCommandsTest, CopyCutOffByAKillIsRemoved) {
+    const auto src = source(2, "msc");
+    writeFile(src / "A.TXT", analyserFile("10010", 2));
+    fs::create_directories(work());
+    writeFile(work() / partFileName("20240301000007.msc"), "halb");
+    ImportJournal(conn()).add("20240301000007.msc", journal_kind::Analyses, src / "A.TXT");
+    op.expectMessage("1 Batches eingelesen");
+    EXPECT_EQ(commands->mscEinlesenClick(), CommandOutcome::Done);
+    EXPECT_TRUE(fs::is_empty(work()));
+    EXPECT_FALSE(fs::exists(src / "A.TXT"));
+    EXPECT_EQ(count("work_msc"), 2);
+    EXPECT_EQ(count("importdateien"), 0);
+}
 
 TEST(WorkFolderMessage, Text) {
     EXPECT_EQ(workFolderMessage("Analyse-Daten Import"),

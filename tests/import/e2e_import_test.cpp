@@ -133,6 +133,21 @@ TEST_F(EndToEndTest, FilesToStatuses) {
     EXPECT_GE(fehler, 3);
     EXPECT_EQ(op.panels[2], processing::statusCountsText({fertig, warten, fehler, 0}));
 
+    // The sender keeps its umlauts and ß from the file through work_betriebe to the overview's text.
+    const std::string sender = foundation::removeChar(delivery.model.files[0].sender, " ");
+    ASSERT_EQ(sender, "PrüfringSüd-Weiß");
+    EXPECT_EQ(number("select count(*) from work_betriebe where SN=" + db::q(sender)),
+              int(delivery.model.farms.size()));
+    const db::ResultSet& rows = overview.rows();
+    const int sn = rows.columnIndex("sn"), line1 = rows.columnIndex("zeile1");
+    int shown = 0;
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+        if (rows.at(r, std::size_t(line1)).toInt() != 1 || rows.at(r, std::size_t(sn)).isNull()) continue;
+        EXPECT_EQ(rows.at(r, std::size_t(sn)).str(), sender);
+        ++shown;
+    }
+    EXPECT_EQ(shown, int(delivery.model.farms.size()));
+
     // The bottle the analyser lost is the one unmatched sample of its crate.
     const std::string lost = *delivery.droppedCrates.begin();
     EXPECT_EQ(number("select status from work_mkg where kasten=" + db::q(lost) + " and flnr=2"), 22);
@@ -190,6 +205,7 @@ TEST_F(EndToEndTest, UnattendedImportLeavesTheSameDatabase) {
         c2.execute("insert into verzeichnisse(bezeichnung,pfad,folge,DateiEXT,DatenID,MitVerz) values(\"Test\"," +
                    db::q(p.string()) + ",1," + db::q(filter) + "," + db::n(kind) + ",\"N\")");
     };
+    c2.execute("update paramverarb set DateiRuhe=0");
     dir(14, data2, "");
     dir(1, site / "mkg", "*.mkg");
     dir(2, site / "msc", "*.TXT");
@@ -233,6 +249,58 @@ TEST_F(EndToEndTest, UnattendedImportLeavesTheSameDatabase) {
     std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyB));
     EXPECT_EQ(onlyA, std::vector<std::string>{}) << "only after the interactive import";
     EXPECT_EQ(onlyB, std::vector<std::string>{}) << "only after the unattended import";
+}
+
+// "-i" that finished but rejected a file ends with a status of its own and
+// names the file and the reason on its error channel.
+TEST_F(EndToEndTest, RejectedFileGivesItsOwnExitStatus) {
+    writeFile(mkgDir / "leer.mkg", "");
+    const auto p = test::serverParams();
+    platform::writeTextFile(tmp() / "mysqllab.ini", {"HOST=" + p.host, "USER=" + p.user, "PASSWORT=" + p.password,
+                                                     "PORT=" + std::to_string(p.port)});
+    foundation::StartupEnv env;
+    env.programDir = tmp();
+    env.args = {"palvorin", tmp().string(), "-i"};
+    env.database = scratch().name();
+    env.unixSocket = p.unixSocket;
+    env.now = [] { return fixedNow(); };
+    env.freeSpace = [](std::string_view) { return std::optional<std::uint64_t>(100000); };
+    test::ScriptedOperator quiet;
+    quiet.tolerateMessages();
+    struct NoView : foundation::StartupView {
+        std::optional<foundation::Credentials> askLogin() override { return std::nullopt; }
+    } view;
+    foundation::Startup startup(env, quiet);
+    processing::Overview overview(startup.db());
+    processing::Rebuild rebuild(overview);
+    startup.hooks.runImport = [&](foundation::Context& c) { return runAutomaticImport(c, rebuild); };
+    ASSERT_TRUE(startup.create());
+    const auto r = startup.activate(view);
+    startup.shutdown();
+    EXPECT_EQ(r.state, foundation::StartState::Finished);
+    EXPECT_EQ(r.exitCode, foundation::exit_code::FilesRejected);
+    const auto kept = fs::directory_iterator(data() / "fehler")->path().filename().string();
+    const std::string text = "Datei abgewiesen nach fehler/" + kept + " (geliefert: " +
+                             foundation::logPath((mkgDir / "leer.mkg").string()) + "): Datei ist leer";
+    EXPECT_NE(std::find(quiet.messages.begin(), quiet.messages.end(), text), quiet.messages.end()) << text;
+    // Everything else was imported as usual.
+    EXPECT_TRUE(fs::is_empty(mkgDir));
+    EXPECT_EQ(number("select count(*) from work_betriebe"), int(delivery.model.farms.size()));
+}
+
+// A sample import that stopped early (here: no dictionary rows of its year)
+// ends an unattended run with a failure; its files wait in "\work".
+TEST_F(EndToEndTest, SampleImportStoppedEarlyIsNoSuccess) {
+    conn().execute("update paramverarb set ADISEND=\"N\"");
+    conn().execute("update aded_ddeddi set adrjahr=\"2002\"");
+    ctx().unattended = true;
+    op.tolerateMessages();
+    processing::Overview overview(conn());
+    processing::Rebuild rebuild(overview);
+    EXPECT_FALSE(runAutomaticImport(ctx(), rebuild));
+    EXPECT_NE(std::find(op.messages.begin(), op.messages.end(), std::string(kImportAborted)), op.messages.end());
+    EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator()),
+              std::ptrdiff_t(delivery.model.files.size()));
 }
 
 TEST_F(EndToEndTest, FailedImportStepEndsTheUnattendedRunWithItsReason) {

@@ -46,22 +46,24 @@ TEST_F(MkgImportTest, ValidTwoFarmFile) {
     EXPECT_EQ(result.counters.headers, 2);
     EXPECT_EQ(result.counters.samples, d.sampleCount());
 
-    // One block for the file; konst moved past it.
-    EXPECT_EQ(number("select BlockNr from konst"), 2);
-    EXPECT_EQ(number("select ImportNr from konst"), 2);
+    // A number for the stem, one for the block; konst moved past both.
+    EXPECT_EQ(number("select BlockNr from konst"), 3);
+    EXPECT_EQ(number("select ImportNr from konst"), 3);
     const auto farms = conn().query("select BETRIEB, AE, block, Status, fcode, EDVNR, NameBS, SN, batchart, "
-                                    "date_format(PRD,'%Y%m%d'), PRD_orig from work_betriebe order by BETRIEB");
+                                    "date_format(PRD,'%Y%m%d'), PRD_orig, device_id from work_betriebe order by BETRIEB");
     ASSERT_EQ(farms.rowCount(), 2u);
     std::map<std::string, const gendata::Farm*> byNumber;
     for (const auto& f : d.farms) byNumber[f.farmNumber] = &f;
     for (std::size_t r = 0; r < 2; ++r) {
         const gendata::Farm& f = *byNumber.at(farms.at(r, 0).str());
         EXPECT_EQ(farms.at(r, 1).str(), f.ae);
-        EXPECT_EQ(farms.at(r, 2).toInt(), 2);
+        EXPECT_EQ(farms.at(r, 2).toInt(), 3);
         EXPECT_EQ(farms.at(r, 3).toInt(), 0);
         EXPECT_EQ(farms.at(r, 5).toInt(), f.master.at(0).edvnr);
         EXPECT_EQ(farms.at(r, 6).str(), f.master.at(0).kurzbez);
-        EXPECT_EQ(farms.at(r, 7).str(), "LKVDemoPruefdienst");  // blanks removed
+        // Header items with umlauts and ß, converted once, blanks removed.
+        EXPECT_EQ(farms.at(r, 7).str(), "PrüfringSüd-Weiß");
+        EXPECT_EQ(farms.at(r, 11).str(), d.files[0].device);
         EXPECT_EQ(farms.at(r, 8).toInt(), f.batchKind);
         EXPECT_EQ(farms.at(r, 9).str(), f.testDate);
     }
@@ -75,7 +77,7 @@ TEST_F(MkgImportTest, ValidTwoFarmFile) {
         const auto& f = d.farms[std::size_t(k)];
         for (const auto& s : f.samples) {
             const auto& l = lines[i++];
-            EXPECT_EQ(l.at("Block"), "2");
+            EXPECT_EQ(l.at("Block"), "3");
             if (lfd) {
                 EXPECT_EQ(std::stoll(l.at("LfdNr")), lfd + 1);
             }
@@ -100,18 +102,18 @@ TEST_F(MkgImportTest, ValidTwoFarmFile) {
     std::vector<LogRow> expected = {{1, 110, 0, stem(1) + ".mkg ", src(), "probe_00001.mkg", " "}};
     for (int k : {0, 1}) {
         const auto& f = d.farms[std::size_t(k)];
-        expected.push_back({1, 160, 2, stem(1) + ".mkg ", f.farmNumber + " " + f.ae, " ", " "});
+        expected.push_back({1, 160, 3, stem(1) + ".mkg ", f.farmNumber + " " + f.ae, " ", " "});
         std::string crate;
         int count = 0;
         for (const auto& s : f.samples) {
             if (count && s.labCrate != crate) {
-                expected.push_back({1, 150, 2, stem(1) + ".mkg ", crate, std::to_string(count), " "});
+                expected.push_back({1, 150, 3, stem(1) + ".mkg ", crate, std::to_string(count), " "});
                 count = 0;
             }
             crate = s.labCrate;
             ++count;
         }
-        expected.push_back({1, 150, 2, stem(1) + ".mkg ", crate, std::to_string(count), " "});
+        expected.push_back({1, 150, 3, stem(1) + ".mkg ", crate, std::to_string(count), " "});
     }
     EXPECT_EQ(logRows(), expected);
 
@@ -186,8 +188,10 @@ TEST_F(MkgImportTest, DirectExportFiles) {
     // File 3 (no farm record): unchanged.
     EXPECT_EQ(platform::readFileBytes(qob / "BH_4711_2.ads"), "C nur Kommentar\r\n" + gendata::headerDefinition() + "\r\nZN\r\n");
 
+    // The deliveries that went out are kept like read ones.
     EXPECT_EQ(names(work()), std::vector<std::string>{});
-    EXPECT_EQ(names(archive()), std::vector<std::string>{stem(1) + ".mkg"});
+    EXPECT_EQ(names(archive()), (std::vector<std::string>{stem(1) + ".mkg", stem(2) + ".mkg", stem(3) + ".mkg"}));
+    EXPECT_EQ(platform::readFileBytes(archive() / (stem(2) + ".mkg")), gendata::adisBytes(d, d.files[1]));
 }
 
 TEST_F(MkgImportTest, DirectExportNumberWrapsAfter999) {
@@ -239,8 +243,8 @@ TEST_P(HeaderCheckTest, RejectsWithEveryFinding) {
     std::vector<LogRow> expected;
     for (const auto& f : c.findings) expected.push_back({0, 130, 0, stem(1) + ".mkg", "MKG ", f, " "});
     EXPECT_EQ(logRows(130), expected);
-    // konst: the file took no block.
-    EXPECT_EQ(number("select BlockNr from konst"), 1);
+    // konst: the file took its stem's number, no block.
+    EXPECT_EQ(number("select BlockNr from konst"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,7 +283,7 @@ TEST_F(MkgImportTest, WithoutHeaderCheckABadStartIsArchivedUnread) {
     EXPECT_EQ(names(archive()), std::vector<std::string>{stem(1) + ".mkg"});
     EXPECT_EQ(result.counters.farms, 0);
     EXPECT_TRUE(mkgLines().empty());
-    EXPECT_EQ(number("select BlockNr from konst"), 1);  // no block taken
+    EXPECT_EQ(number("select BlockNr from konst"), 2);  // the stem's number, no block
 }
 
 TEST_F(MkgImportTest, MalformedDefinitionRejectsTheWholeFile) {
@@ -321,9 +325,9 @@ TEST_F(MkgImportTest, FarmStatusesAndCodes) {
     run();
     for (std::size_t i = 0; i < faults.size(); ++i) {
         const auto& f = d.farms[i];
-        // n files: stems 1..n, blocks n+1..2n.
+        // n files: stems 2..n+1, blocks n+2..2n+1.
         const auto rs = conn().query("select Status, fcode, EDVNR, batchart, PRD_orig from work_betriebe where block=" +
-                                     std::to_string(faults.size() + 1 + i));
+                                     std::to_string(faults.size() + 2 + i));
         SCOPED_TRACE(gendata::name(f.fault));
         ASSERT_EQ(rs.rowCount(), 1u);
         EXPECT_EQ(rs.at(0, 0).toInt(), f.expectedStatus);
@@ -341,8 +345,9 @@ TEST_F(MkgImportTest, AmbiguousMasterDataKeepsTheFarmVisible) {
     const auto d = gendata::generateCases(options(), {FarmFault::AmbiguousFarm});
     deliver(d);
     const auto& f = d.farms[0];
-    const std::string farm = f.farmNumber, lf = longFarmNumber(farm);
-    op.expectMessage("bs=\"" + farm + "\" or bn=\"" + farm + "\" or bs=\"" + lf + "\" or eu=\"" + farm + "\")")
+    const std::string farm = f.farmNumber;
+    // The warning names the farm, not the lookup's SQL condition.
+    op.expectMessage("Betrieb " + farm + " AE " + f.ae + ": 2 Stammdatensätze gefunden")
         .expectMessage("Mehrere Betriebe gefunden ! Fehler Abbruch des Import\rBetrieb/AE : " + farm + "/" + f.ae)
         .expectMessage("1 Betriebe eingelesen");
     run();
@@ -355,16 +360,40 @@ TEST_F(MkgImportTest, AmbiguousMasterDataKeepsTheFarmVisible) {
     EXPECT_EQ(int(mkgLines().size()), int(f.samples.size()));
 }
 
-TEST_F(MkgImportTest, FollowUpMarkComesFromTheMasterDataOnce) {
+// The follow-up mark moves from the master row the farm record matched, and
+// from no other: new farms of an address file share EDVNR 0 (the fixture has
+// two with marks "O" and "H"), and so does this farm.
+struct FollowUpCase {
+    const char* name;
+    std::string nachk;     // of the matched row
+    std::string prkna;     // the farm row takes it
+    int hnk;
+    std::string nachkAfter;
+};
+
+class FollowUpMarkTest : public MkgImportTest, public ::testing::WithParamInterface<FollowUpCase> {};
+
+TEST_P(FollowUpMarkTest, MovesFromTheMatchedRowOnly) {
+    const auto& c = GetParam();
     auto d = gendata::generateCases(options(), {FarmFault::None});
-    d.farms[0].master[0].nachk = "O";
+    d.farms[0].master[0].nachk = c.nachk;
+    d.farms[0].master[0].edvnr = 0;
     deliver(d);
     op.tolerateMessages();
     run();
-    EXPECT_EQ(conn().scalar("select PRKNA from work_betriebe"), "O");
-    EXPECT_EQ(number("select HNK from work_betriebe"), 1);
-    EXPECT_EQ(conn().scalar("select NachK from stamm_adr"), "N");
+    EXPECT_EQ(conn().scalar("select PRKNA from work_betriebe"), c.prkna);
+    EXPECT_EQ(number("select HNK from work_betriebe"), c.hnk);
+    EXPECT_EQ(conn().scalar("select NachK from stamm_adr where KURZBEZ=" + db::q(d.farms[0].master[0].kurzbez)),
+              c.nachkAfter);
+    EXPECT_EQ(conn().scalar("select group_concat(NachK order by KURZBEZ) from stamm_adr where KURZBEZ in "
+                            "(\"Gut Größlingen\", \"Hof Bärenwäldle\")"),
+              "O,H");
 }
+
+INSTANTIATE_TEST_SUITE_P(Marks, FollowUpMarkTest,
+                         ::testing::Values(FollowUpCase{"O", "O", "O", 1, "N"}, FollowUpCase{"H", "H", "H", 0, ""},
+                                           FollowUpCase{"none", "", "", 0, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MkgImportTest, SubUnitZeroIsStoredAsOne) {
     auto d = gendata::generateCases(options(), {FarmFault::UnknownFarm});
@@ -388,13 +417,13 @@ TEST_F(MkgImportTest, FarmWithoutBottlesGetsPlaceholder995) {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].at("KASTEN"), "");
     const auto& p = lines.back();
     EXPECT_EQ(p.at("FLNR"), "995");
-    EXPECT_EQ(p.at("KASTEN"), "2000000005");
+    EXPECT_EQ(p.at("KASTEN"), "3000000005");
     EXPECT_EQ(p.at("Status"), "0");
     EXPECT_EQ(p.at("PRKZ"), "0");
     EXPECT_EQ(p.at("ENTITY"), "");  // the last line read was "ZN"
     EXPECT_EQ(p.at("BNBS"), d.farms[0].farmNumber);
     EXPECT_EQ(conn().scalar("select concat(block,'/',batch,'/',flnr,'/',status,'/',updkz) from work_msc"),
-              "2/2000000005/995/0/1");
+              "3/3000000005/995/0/1");
 }
 
 TEST_F(MkgImportTest, PlaceholderOnlyOncePerFarm) {
@@ -419,7 +448,7 @@ TEST_F(MkgImportTest, DatedSamplesOrderCheckAndAge) {
     for (const auto& l : lines) byBlock[l.at("Block")].push_back(l);
 
     // File 1 failed the order check: every sample status 11 and "P".
-    const auto& failed = byBlock.at("3");
+    const auto& failed = byBlock.at("4");
     ASSERT_EQ(failed.size(), d.farms[0].samples.size());
     for (const auto& l : failed) {
         EXPECT_EQ(l.at("Status"), "11");
@@ -429,7 +458,7 @@ TEST_F(MkgImportTest, DatedSamplesOrderCheckAndAge) {
         EXPECT_EQ(l.at("Barcode"), "777777");
     }
     // File 2 passed; its two old samples went to the buffer file.
-    const auto& passed = byBlock.at("4");
+    const auto& passed = byBlock.at("5");
     ASSERT_EQ(passed.size(), d.farms[1].samples.size() - 2);
     for (std::size_t i = 0; i < passed.size(); ++i) {
         const auto& s = d.farms[1].samples[i + 2];
@@ -440,7 +469,7 @@ TEST_F(MkgImportTest, DatedSamplesOrderCheckAndAge) {
         EXPECT_EQ(passed[i].at("KASTEN"), s.labCrate);
         EXPECT_EQ(passed[i].at("SCHART"), d.farms[1].kind.empty() ? "2" : d.farms[1].kind);
     }
-    const std::string pfr = stem(2) + "_000004.PFR";
+    const std::string pfr = stem(2) + "_000005.PFR";
     EXPECT_EQ(names(puffer()), std::vector<std::string>{pfr});
     const auto all = gendata::adisLines(d, d.files[1]);
     std::vector<std::string> expectedBuffer;
@@ -452,7 +481,7 @@ TEST_F(MkgImportTest, DatedSamplesOrderCheckAndAge) {
     EXPECT_EQ(platform::readLines(puffer() / pfr), expectedBuffer);
     const auto logs = logRows(170);
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0], (LogRow{1, 170, 4, " ", foundation::logPath((puffer() / pfr).string()), "3", " "}));
+    EXPECT_EQ(logs[0], (LogRow{1, 170, 5, " ", foundation::logPath((puffer() / pfr).string()), "3", " "}));
     // One 150 entry per dated section, with its count.
     const auto counts = logRows(150);
     ASSERT_EQ(counts.size(), 2u);
@@ -480,57 +509,102 @@ TEST_F(MkgImportTest, MissingDictionaryYearEndsTheImportWithoutReusingBlocks) {
               (std::vector<LogRow>{{0, 130, 0, stem(2) + ".mkg ", "MKG ", "ADR-Version nicht vorhanden ", " "}}));
     EXPECT_EQ(names(work()), std::vector<std::string>{stem(2) + ".mkg"});
     EXPECT_EQ(names(archive()), std::vector<std::string>{stem(1) + ".mkg"});
-    // File 1 took block 3 (its lines went to its buffer file); konst must not hand it out again.
+    // File 1 took block 4 (its lines went to its buffer file); konst must not hand it out again.
     const auto buffered = logRows(170);
     ASSERT_EQ(buffered.size(), 1u);
-    EXPECT_EQ(buffered[0].block, 3);
-    EXPECT_EQ(number("select BlockNr from konst"), 3);
+    EXPECT_EQ(buffered[0].block, 4);
+    EXPECT_EQ(number("select BlockNr from konst"), 4);
     EXPECT_EQ(number("select ImportNr from konst"), 1);  // ImportNr only at a complete end
 
-    // The operator clears "\work"; the next import starts above block 3.
-    std::filesystem::remove(work() / (stem(2) + ".mkg"));
+    // With the dictionary back, the next import reads the file left in "\work"
+    // along with a new delivery, on fresh blocks.
     conn().execute("update aded_ddeddi set adrjahr=\"2001\"");
     deliver(gendata::generateCases(options(99), {FarmFault::None}));
-    op.expectMessage("1 Betriebe eingelesen");
+    op.expectMessage("2 Betriebe eingelesen");
     run();
-    EXPECT_EQ(number("select min(block) from work_betriebe"), 4);
+    EXPECT_EQ(conn().scalar("select group_concat(block order by block) from work_betriebe"), "6,7");
+    EXPECT_EQ(names(work()), std::vector<std::string>{});
+    EXPECT_EQ(names(archive()), (std::vector<std::string>{stem(1) + ".mkg", stem(2) + ".mkg", stem(4) + ".mkg"}));
 }
 
 // ---------------------------------------------------------------------------
-// A move that fails leaves the file where it was, with its log entry.
+// A move that fails leaves the file where it was, with its log entry; a kept
+// file is never overwritten.
 
-// A non-empty folder of the target's name makes the move fail.
-void block(const std::filesystem::path& target) {
-    std::filesystem::create_directories(target);
-    std::ofstream(target / "x") << "x";
+// Puts a regular file where a folder is expected, so that moves into it fail.
+void replaceByFile(const std::filesystem::path& dir) {
+    std::filesystem::remove_all(dir);
+    std::ofstream(dir) << "x";
+}
+void restoreFolder(const std::filesystem::path& dir) {
+    std::filesystem::remove(dir);
+    std::filesystem::create_directory(dir);
 }
 
-TEST_F(MkgImportTest, FailedArchiveMoveKeepsTheFileInWork) {
+TEST_F(MkgImportTest, FailedArchiveMoveKeepsTheReadFileForTheNextRun) {
     deliver(gendata::generateCases(options(), {FarmFault::None}));
-    block(archive() / (stem(1) + ".mkg"));
     op.expectMessage("1 Betriebe eingelesen");
-    run();
+    import::MkgImportOptions o;
+    o.checkpoint = [&](std::string_view stage) {
+        if (stage == "mkg:read") replaceByFile(archive());
+    };
+    run(o);
     EXPECT_EQ(logRows(110).back(), (LogRow{0, 110, 0, stem(1) + ".mkg ", foundation::logPath(data().string()),
                                            stem(1) + ".mkg", " Kopieren ins Archiv fehlgeschlagen( ADIS) "}));
     EXPECT_EQ(names(work()), std::vector<std::string>{stem(1) + ".mkg"});
+    const auto lines = mkgLines().size();
+
+    // The next run archives it without reading it again.
+    restoreFolder(archive());
+    EXPECT_FALSE(run().collected);
+    EXPECT_EQ(names(work()), std::vector<std::string>{});
+    EXPECT_EQ(names(archive()), std::vector<std::string>{stem(1) + ".mkg"});
+    EXPECT_EQ(mkgLines().size(), lines);
+    EXPECT_EQ(number("select count(*) from work_betriebe"), 1);
 }
 
 TEST_F(MkgImportTest, FailedRejectionKeepsTheFileInWorkUnread) {
-    deliver(gendata::generateCases(options(), {}, {FileFault::NoClosingLine}));
-    block(rejected() / (stem(1) + ".mkg"));
-    run();
+    const auto d = gendata::generateCases(options(), {}, {FileFault::NoClosingLine});
+    deliver(d);
+    import::MkgImportOptions o;
+    o.checkpoint = [&](std::string_view stage) {
+        if (stage == "mkg:collected") replaceByFile(rejected());
+    };
+    run(o);
     EXPECT_EQ(logRows(130),
               (std::vector<LogRow>{{0, 130, 0, stem(1) + ".mkg ", foundation::logPath(data().string()), stem(1) + ".mkg",
                                     " Copy to FEHLER-ARCHIV hat nicht geklappt "},
                                    {0, 130, 0, stem(1) + ".mkg", "MKG ", "ZN-Marke nicht gefunden ", " "}}));
     EXPECT_EQ(names(work()), std::vector<std::string>{stem(1) + ".mkg"});
     EXPECT_EQ(number("select count(*) from work_betriebe"), 0);
-    EXPECT_EQ(number("select BlockNr from konst"), 1);
+    EXPECT_EQ(number("select BlockNr from konst"), 2);
+
+    restoreFolder(rejected());
+    run();
+    EXPECT_EQ(names(work()), std::vector<std::string>{});
+    EXPECT_EQ(platform::readFileBytes(rejected() / (stem(1) + ".mkg")), gendata::adisBytes(d, d.files[0]));
+}
+
+// A file kept in "\archiv" or "\fehler" under the name a new one would get
+// stays as it is; the new one is kept beside it.
+TEST_F(MkgImportTest, KeptFilesAreNeverOverwritten) {
+    const auto d = gendata::generateCases(options(), {FarmFault::None}, {FileFault::NoClosingLine});
+    deliver(d);
+    for (const auto& dir : {archive(), rejected()}) std::filesystem::create_directories(dir);
+    std::ofstream(archive() / (stem(1) + ".mkg")) << "alt";
+    std::ofstream(rejected() / (stem(2) + ".mkg")) << "alt";
+    op.expectMessage("1 Betriebe eingelesen");
+    run();
+    EXPECT_EQ(platform::readFileBytes(archive() / (stem(1) + ".mkg")), "alt");
+    EXPECT_EQ(platform::readFileBytes(rejected() / (stem(2) + ".mkg")), "alt");
+    EXPECT_EQ(platform::readFileBytes(archive() / (stem(1) + "_1.mkg")), gendata::adisBytes(d, d.files[0]));
+    EXPECT_EQ(platform::readFileBytes(rejected() / (stem(2) + "_1.mkg")), gendata::adisBytes(d, d.files[1]));
+    EXPECT_EQ(names(work()), std::vector<std::string>{});
 }
 
 TEST_F(MkgImportTest, FailedDirectExportReadsTheFileNormally) {
     deliver(gendata::generateCases(options(), {FarmFault::NoSamples}));
-    block(exportRoot() / "qob" / "BH_4711_1.ads");
+    std::ofstream(exportRoot() / "qob") << "x";  // no folder "\qob" can be made
     op.expectMessage("1 Betriebe eingelesen");
     const auto result = run();
     EXPECT_EQ(result.counters.directExports, 0);
@@ -564,14 +638,14 @@ TEST_F(MkgImportTest, OtherEntitiesGoToTheBufferFile) {
     putFile(d.files[0].name, lines);
     ctx().unattended = true;  // no closing message
     run();
-    const std::string pfr = stem(1) + "_000002.PFR";
+    const std::string pfr = stem(1) + "_000003.PFR";
     EXPECT_EQ(platform::readLines(puffer() / pfr),
               (std::vector<std::string>{"DN880006" "00800004150", "VN880006" "000000000000001", "DN880099" "00800004150"}));
     // Finished at the first value line of the samples, before their crate entries.
     const auto all = logRows();
     const auto at = std::find_if(all.begin(), all.end(), [](const LogRow& r) { return r.action == 170; });
     ASSERT_NE(at, all.end());
-    EXPECT_EQ(*at, (LogRow{1, 170, 2, " ", foundation::logPath((puffer() / pfr).string()), "3", " "}));
+    EXPECT_EQ(*at, (LogRow{1, 170, 3, " ", foundation::logPath((puffer() / pfr).string()), "3", " "}));
     EXPECT_EQ((at + 1)->action, 150);
     EXPECT_EQ(int(mkgLines().size()), int(d.farms[0].samples.size()));
 }
@@ -653,16 +727,16 @@ TEST_F(MkgImportTest, GeneratedDeliveryImportsAsTheModelSays) {
     EXPECT_EQ(result.counters.farms, expectedFarms);
     EXPECT_EQ(result.counters.rejected, expectedRejected);
     EXPECT_EQ(result.counters.directExports, expectedDirect);
-    EXPECT_EQ(int(names(archive()).size()), int(d.files.size()) - expectedRejected - expectedDirect);
+    EXPECT_EQ(int(names(archive()).size()), int(d.files.size()) - expectedRejected);  // direct exports too
     EXPECT_EQ(names(work()), std::vector<std::string>{});
     EXPECT_EQ(names(source()), std::vector<std::string>{});
     EXPECT_GE(kinds.size(), 3u);  // the crate rules are exercised
     EXPECT_EQ(number("select count(*) from logdaten where aktions_id=160"), expectedFarms);
     EXPECT_EQ(number("select count(*) from logdaten where aktions_id=110 and art_id=1"), int(d.files.size()));
-    // n files collected: konst at n after the collection, then one block per file read.
+    // One number reserved per file collected, then one block per file read (konst starts at 1).
     const int read = int(d.files.size()) - expectedRejected - expectedDirect;
-    EXPECT_EQ(number("select BlockNr from konst"), int(d.files.size()) + read);
-    EXPECT_EQ(number("select ImportNr from konst"), int(d.files.size()) + read);
+    EXPECT_EQ(number("select BlockNr from konst"), 1 + int(d.files.size()) + read);
+    EXPECT_EQ(number("select ImportNr from konst"), 1 + int(d.files.size()) + read);
     EXPECT_EQ(number("select count(distinct block) from work_betriebe"), read);
     int buffered = 0;
     for (const auto& file : d.files)

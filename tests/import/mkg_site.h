@@ -52,7 +52,11 @@ protected:
         addDirectory(14, data_.string(), "");
         addDirectory(1, source_.string(), "*.mkg");
         addDirectory(15, export_.string(), "");
-        conn().execute("update paramverarb set KdNr=\"4711\"");
+        conn().execute("update paramverarb set KdNr=\"4711\", DateiRuhe=0");
+        // Farms of an address file wait in the master data with EDVNR 0, as at every site.
+        conn().execute("insert into stamm_adr(EDVNR, KURZBEZ, BS, BN, EU, AE, NachK) values"
+                       "(0, \"Gut Größlingen\", \"300000071\", \"10000071\", \"\", \"01\", \"O\"),"
+                       "(0, \"Hof Bärenwäldle\", \"300000072\", \"10000072\", \"\", \"01\", \"H\")");
         log_ = std::make_unique<foundation::DbEventLog>(scratch().params(), op);
         ctx_ = std::make_unique<foundation::Context>(foundation::Context{.db = conn(), .op = op, .log = *log_, .userName = "TEST"});
         ctx_->now = [] { return test::localTime(2024, 3, 11, 10); };
@@ -81,7 +85,9 @@ protected:
         for (const auto& l : utf8Lines) out << platform::utf8ToCp1252(l) << "\r\n";
     }
 
-    import::MkgImportResult run() { return import::runMkgImport(*ctx_, 1); }
+    import::MkgImportResult run(const import::MkgImportOptions& options = {}) {
+        return import::runMkgImport(*ctx_, 1, options);
+    }
 
     std::vector<LogRow> logRows(int action = 0) {
         std::string sql = "select art_id, aktions_id, Block, Text1, Text2, Text3, Text4 from logdaten";
@@ -130,10 +136,10 @@ protected:
     const std::filesystem::path& exportRoot() const { return export_; }
     foundation::Context& ctx() { return *ctx_; }
 
-    // The work-file stem of the n-th file collected from a counter start.
-    static std::string stem(std::int64_t counter) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%06lld", static_cast<long long>(counter));
+    // The work-file stem of the n-th number reserved on a fresh site (konst.BlockNr starts at 1).
+    static std::string stem(std::int64_t n) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%06lld", static_cast<long long>(n + 1));
         return std::string("20240311") + buf;
     }
 

@@ -239,6 +239,32 @@ TEST_F(MscImportTest, UnattendedRunShowsNoClosingMessage) {
     EXPECT_EQ(loadLines(load() / "MSC.CSV").size(), 2u);
 }
 
+// A bottle or LIMS number that would be cut to fit, or is negative, rejects
+// its record with a log entry; the file's other records are written.
+TEST_F(MscImportTest, NumbersThatDoNotFitRejectTheirRecord) {
+    const auto src = source(2, "msc");
+    MscLineSpec spec;
+    spec.codes = {"#F0/", "#F3/", "#01/"};
+    spec.header = {{"#63/", "4711"}, {"#66/", "07.03.24"}};
+    spec.records = {{mscField("#F0/", "70001"), mscField("#F3/", "123456789"), mscField("#01/", "4.12")},
+                    {mscField("#F0/", "70002"), mscField("#F3/", "-4"), mscField("#01/", "4.12")},
+                    {mscField("#F0/", "-70003"), mscField("#F3/", "3"), mscField("#01/", "4.12")},
+                    {mscField("#F0/", "70004"), mscField("#F3/", "56789"), mscField("#01/", "4.12")}};
+    writeFile(src / "A.TXT", mscLine(spec) + "\r");  // a lone CR ends the line as well
+    const auto result = run(true);
+    EXPECT_EQ(result.counters.records, 4);
+    EXPECT_EQ(result.counters.rejected, 3);
+    const auto msc = loadLines(load() / "MSC.CSV");
+    ASSERT_EQ(msc.size(), 1u);
+    EXPECT_EQ(column(msc[0], "FLNR"), "56789");
+    std::vector<std::string> logged;
+    for (const auto& e : log.entries)
+        if (e.kind == 0) logged.push_back(e.text3 + "|" + e.text4);
+    EXPECT_EQ(logged, (std::vector<std::string>{"Flaschen-Nr. ungültig, Datensatz abgewiesen: 123456789 |4711",
+                                                "Flaschen-Nr. ungültig, Datensatz abgewiesen: -4 |4711",
+                                                "LIMS-Nr. ungültig, Datensatz abgewiesen: -70003 |4711"}));
+}
+
 TEST_F(MscImportTest, LoadFilesAreAppendedTo) {
     const auto src = source(2, "msc");
     fs::create_directories(load());
@@ -250,8 +276,9 @@ TEST_F(MscImportTest, LoadFilesAreAppendedTo) {
     EXPECT_EQ(lines[0][0], "left");
 }
 
-// A failure while a file is read keeps nothing of that file: its lines leave
-// the load files, it stays in "\work", and the blocks already used stay taken.
+// A failure while files are read keeps nothing of the files read with them:
+// their lines leave the load files, they stay in "\work", and the blocks
+// they took stay taken.
 TEST_F(MscImportTest, FailureWhileReadingKeepsNothingOfThatFile) {
     struct FailingProgress : MscProgress {
         int calls = 0;
@@ -260,6 +287,8 @@ TEST_F(MscImportTest, FailureWhileReadingKeepsNothingOfThatFile) {
         }
     } progress;
     const auto src = source(2, "msc");
+    fs::create_directories(load());
+    writeFile(load() / "MSC.CSV", "left;over;\r\n");
     writeFile(src / "A.TXT", batchFile("5"));
     writeFile(src / "B.TXT", batchFile("6"));
     ctx().unattended = true;
@@ -270,13 +299,18 @@ TEST_F(MscImportTest, FailureWhileReadingKeepsNothingOfThatFile) {
     o.progress = &progress;
     EXPECT_THROW(runMscImport(ctx(), 2, o), std::runtime_error);
 
-    const auto msc = loadLines(load() / "MSC.CSV");
-    ASSERT_EQ(msc.size(), 2u);
-    EXPECT_EQ(column(msc[1], "BATCH"), "5");
-    EXPECT_EQ(loadLines(load() / "MSCZU.CSV").size(), 2u);
-    EXPECT_TRUE(fs::exists(data() / "archiv" / "20240308000002.msc"));
+    EXPECT_EQ(loadLines(load() / "MSC.CSV"), (std::vector<std::vector<std::string>>{{"left", "over"}}));
+    EXPECT_TRUE(fs::is_empty(data() / "archiv"));
+    EXPECT_TRUE(fs::exists(work() / "20240308000002.msc"));
     EXPECT_TRUE(fs::exists(work() / "20240308000003.msc"));
-    EXPECT_EQ(number("select BlockNr from konst"), 4);
+    // Stems 2 and 3, blocks 4 and 5.
+    EXPECT_EQ(number("select BlockNr from konst"), 5);
+
+    // The next run reads both, once.
+    o.progress = nullptr;
+    runMscImport(ctx(), 2, o);
+    EXPECT_EQ(loadLines(load() / "MSC.CSV").size(), 5u);
+    EXPECT_TRUE(fs::is_empty(work()));
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ struct RecordCase {
     std::vector<std::string> fields = {};
     bool merkmale = false;
     bool rejected = false;
+    std::string problem = "";  // the log text of a rejected record; "" when it goes silently
     bool fixedOnly = false;
     std::int64_t lims = 0;
     std::map<std::string, std::string> columns = {};  // expected values; unnamed mapped columns stay ""
@@ -85,10 +86,26 @@ const RecordCase kRecordCases[] = {
     {.name = "n.a. LIMS number rejects", .fields = {mscField("#F0/", "n.a."), mscField("#F3/", "7")},
      .rejected = true},
     {.name = "non-numeric LIMS number rejects", .fields = {mscField("#F0/", "A17"), mscField("#F3/", "7")},
-     .rejected = true},
+     .rejected = true,
+     .problem = "LIMS-Nr. ungültig, Datensatz abgewiesen: A17 "},
+    {.name = "negative LIMS number rejects", .fields = {mscField("#F0/", "-5"), mscField("#F3/", "7")},
+     .rejected = true,
+     .problem = "LIMS-Nr. ungültig, Datensatz abgewiesen: -5 "},
+    {.name = "LIMS number longer than five digits rejects", .fields = {mscField("#F0/", "1234567"), mscField("#F3/", "7")},
+     .rejected = true,
+     .problem = "LIMS-Nr. ungültig, Datensatz abgewiesen: 1234567 "},
+    {.name = "bottle longer than five digits rejects", .fields = {mscField("#F0/", "55"), mscField("#F3/", "123456789")},
+     .rejected = true,
+     .problem = "Flaschen-Nr. ungültig, Datensatz abgewiesen: 123456789 "},
+    {.name = "negative bottle rejects", .fields = {mscField("#F0/", "55"), mscField("#F3/", "-4")},
+     .rejected = true,
+     .problem = "Flaschen-Nr. ungültig, Datensatz abgewiesen: -4 "},
+    {.name = "bottle with leading zeros fits", .fields = {mscField("#F3/", "0000099999")},
+     .columns = {{"FLNR", "99999"}}},
     {.name = "blank bottle rejects", .fields = {mscField("#F0/", "55"), mscField("#F3/", "")}, .rejected = true},
     {.name = "non-numeric bottle rejects", .fields = {mscField("#F0/", "55"), mscField("#F3/", "x1")},
-     .rejected = true},
+     .rejected = true,
+     .problem = "Flaschen-Nr. ungültig, Datensatz abgewiesen: x1 "},
     {.name = "neither identity code: mapped columns, no LIMS",
      .fields = {mscField("#01/", "3.99"), mscField("#04/", "88")},
      .columns = {{"FLNR", ""}, {"FP", "399"}, {"ZZ", "88"}}},
@@ -132,6 +149,7 @@ TEST_P(MscRecordTest, Record) {
     ASSERT_EQ(file.records.size(), 1u);
     const MscRecord& r = file.records[0];
     EXPECT_EQ(r.rejected, c.rejected);
+    EXPECT_EQ(r.problem, c.problem);
     if (c.rejected) return;
     EXPECT_EQ(r.fixedOnly, c.fixedOnly);
     EXPECT_EQ(r.limsNumber, c.lims);

@@ -27,6 +27,7 @@ protected:
         data_ = dir_ / "daten";
         std::filesystem::create_directories(data_);
         addDirectory(14, data_.string(), "", "N");
+        conn().execute("update paramverarb set DateiRuhe=0");
         ctx_ = std::make_unique<foundation::Context>(foundation::Context{.db = conn(), .op = op, .log = log, .userName = "TEST"});
         ctx_->now = [] { return test::localTime(2024, 3, 8, 9, 30, 5); };
     }

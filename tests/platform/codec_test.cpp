@@ -79,6 +79,22 @@ TEST(Codec, SplitLines) {
     for (const auto& c : cases) EXPECT_EQ(splitLines(c.in), c.lines) << c.in;
 }
 
+TEST(Codec, SplitLinesAnyEnd) {
+    const struct {
+        std::string in;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+        {"a\r\rb", {"a", "", "b"}},
+        {"a\n\r\nb", {"a", "", "b"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitLinesAnyEnd(c.in), c.lines) << c.in;
+}
+
 class CodecFiles : public test::TempDirTest {};
 
 TEST_F(CodecFiles, WriteThenReadRoundTrip) {

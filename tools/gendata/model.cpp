@@ -305,8 +305,9 @@ struct Builder {
         df.name = "probe_" + pad(fileIndex + 1, 5) + ".mkg";
         df.farms = std::move(farms);
         df.fault = fault;
-        df.sender = "LKV Demo Pruefdienst";
-        df.device = "PDA-" + pad(rng.uniform(1, 999999), 6);
+        // Sender and device carry umlauts and ß, as the lab's own do.
+        df.sender = "Prüfring Süd-Weiß";
+        df.device = "Meßgerät-" + pad(rng.uniform(1, 999999), 6);
         df.createdDate = o.today;
         df.createdTime = pad(rng.uniform(5, 20), 2) + pad(rng.uniform(0, 59), 2) + pad(rng.uniform(0, 59), 2);
         return df;
