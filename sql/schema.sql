@@ -35,7 +35,8 @@ DROP TABLE IF EXISTS `work_mkg`, `work_msc`, `work_msc_zusatzfelder`, `work_betr
   `schl_tkenn`, `schl_prkz_adis`, `schl_untersuchungsart`, `methode`, `schema`,
   `intervall`, `frequenz`, `pruef_pmdat`, `schlart`, `gemelk`, `art_rueck`,
   `wahrtabelle`, `ausgabe`, `anrede`, `herkunft`, `iso`, `base_felder`, `base_mscin`,
-  `aded_ddeddi`, `aded_ddeddi_exp`, `aded_ddeddi_header_exp`, `export_lauf`, `export_datei`;
+  `aded_ddeddi`, `aded_ddeddi_exp`, `aded_ddeddi_header_exp`, `export_lauf`, `export_datei`,
+  `ladekontrolle`;
 
 SET SESSION sql_notes = @palvorin_sql_notes;
 

@@ -74,6 +74,11 @@ struct StartupHooks {
     std::function<void(Context&)> updateCheck;    // interactive writer only
 };
 
+// The message for an automatic mode whose command this program has not
+// registered ("-e" and "-v" without export, "-i" and "-v" without import);
+// nullopt when every command the switches ask for is there.
+std::optional<std::string> missingAutomaticCommand(const CommandLine& cmd, const StartupHooks& hooks);
+
 struct StartupEnv {
     std::filesystem::path programDir;  // holds mysqllab.ini
     std::vector<std::string> args;     // without the program name

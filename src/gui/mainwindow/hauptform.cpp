@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -289,6 +290,13 @@ QWidget* THauptForm::buildBetriebePage() {
         {"&Ge", "BitBtn28Click", "BitBtn28"},
     };
     for (const auto& b : btns) buttons->addWidget(commandButton(b, page, false));
+    // "&Ge" is never seen: it only carries ALT+G, the quick refresh, which the
+    // window hands to it (the label "Anzei&ge " shows the letter but does not
+    // take the key).
+    for (QAbstractButton* ge : buttonsFor("BitBtn28Click")) {
+        ge->setHidden(true);
+        ge->setProperty("hiddenKey", true);
+    }
     buttons->addStretch(1);
     row->addLayout(buttons);
 
@@ -374,6 +382,19 @@ void THauptForm::buildStatusBar() {
         panels_[std::size_t(i)]->setFrameShadow(QFrame::Sunken);
         bar->addWidget(panels_[std::size_t(i)], i == 3 ? 1 : 0);
     }
+    hint_ = new QLabel(bar);
+    hint_->setObjectName("StatusHint");
+    hint_->setMinimumWidth(200);
+    hint_->setFrameShape(QFrame::Panel);
+    hint_->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(hint_, 1);
+    // A message of the status bar itself would hide the panels: it goes to
+    // the hint panel instead.
+    connect(bar, &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty()) return;
+        showHint(text);
+        statusBar()->clearMessage();
+    });
     gauge_ = new QProgressBar(bar);
     gauge_->setObjectName("Gauge");
     gauge_->setMaximumWidth(200);
@@ -429,6 +450,9 @@ void THauptForm::updateControls() {
 }
 
 void THauptForm::applyLogin(const foundation::LoginState& login) {
+    const QString barHint = QString::fromStdString(foundation::statusBarHint(login));
+    statusBar()->setToolTip(barHint);
+    panels_[0]->setToolTip(barHint);
     right_ = login.right;
     restrictedMenus_ = login.restrictedMenus;
     userMaintenance_ = login.userMaintenance;
@@ -504,6 +528,10 @@ QString THauptForm::statusPanel(int index) const {
     return index >= 0 && index < 4 ? panels_[std::size_t(index)]->text() : QString();
 }
 
+QString THauptForm::hintText() const { return hint_->text(); }
+
+void THauptForm::showHint(const QString& hint) { hint_->setText(hint); }
+
 void THauptForm::showProgress(int position, int max, const QString& text) {
     gauge_->setVisible(max > 0 && position < max);
     gauge_->setRange(0, std::max(1, max));
@@ -570,14 +598,28 @@ void THauptForm::toggleSize() {
         showNormal();
 }
 
-QAbstractButton* THauptForm::toolButtonForKey(int key) const {
+QAbstractButton* THauptForm::buttonForAltKey(int key) const {
     const QKeyCombination wanted(Qt::AltModifier, Qt::Key(key));
     for (const auto& b : bound_) {
-        if (!b.button || !b.button->property("toolStrip").toBool()) continue;
+        if (!b.button || !(b.button->property("toolStrip").toBool() || b.button->property("hiddenKey").toBool())) continue;
         const QKeySequence m = QKeySequence::mnemonic(b.button->text());
         if (!m.isEmpty() && m[0] == wanted) return b.button;
     }
     return nullptr;
+}
+
+bool THauptForm::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::StatusTip:
+        // Hints go to their own panel; the status bar keeps its four panels.
+        showHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    case QEvent::Leave:
+        showHint({});  // no hint stays behind when the pointer leaves the window
+        break;
+    default: break;
+    }
+    return QMainWindow::event(event);
 }
 
 bool THauptForm::belongsHere(QObject* watched) const {
@@ -591,8 +633,14 @@ bool THauptForm::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || !belongsHere(watched)) return false;
     if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != this) return false;
-    QAbstractButton* b = toolButtonForKey(key->key());
-    if (!b || !b->isEnabled()) return false;
+    QAbstractButton* b = buttonForAltKey(key->key());
+    if (!b) return false;
+    if (!b->isEnabled()) {
+        // The hidden button's key belongs to it even when it cannot run yet.
+        if (!b->property("hiddenKey").toBool()) return false;
+        event->accept();
+        return true;
+    }
     const auto rule = foundation::commandRule(b->property("handler").toString().toStdString());
     if (right_ != foundation::AccessRight::Write && rule && rule->changing) return false;  // hidden button
     event->accept();

@@ -73,6 +73,9 @@ public:
 
     void setStatusPanel(int index, const QString& text);
     QString statusPanel(int index) const;
+    // The hint of the control under the pointer: a panel of its own beside
+    // the four, which stay visible.
+    QString hintText() const;
     void showProgress(int position, int max, const QString& text);
 
     // Controls by handler name (tests, wiring).
@@ -98,6 +101,7 @@ signals:
     void finished(int exitCode);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -128,7 +132,9 @@ private:
     void openHelp(const char* page);
     void startLiveSupport();
     void toggleSize();
-    QAbstractButton* toolButtonForKey(int key) const;
+    // The tool-strip button, or the hidden button ("&Ge"), whose ALT key this is.
+    QAbstractButton* buttonForAltKey(int key) const;
+    void showHint(const QString& hint);
     bool belongsHere(QObject* watched) const;
     void updateStartPanel();
 
@@ -157,6 +163,7 @@ private:
     QWidget* masterData_ = nullptr;
     QLabel* startPanel_ = nullptr;
     std::array<QLabel*, 4> panels_{};
+    QLabel* hint_ = nullptr;
     QProgressBar* gauge_ = nullptr;
     QTimer* clock_ = nullptr;
     QPointer<QAction> bhvButtons_[3];  // visible only for farms with BHV mark "B"
