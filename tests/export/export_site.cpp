@@ -88,7 +88,7 @@ std::string ExportSite::finishedFarm(std::int64_t block, std::int64_t edvnr, con
         auto s = fixture_.sample(block, crate, b);
         s.ohr("276" + bs + std::to_string(100 + b));
         s.write();
-        fixture_.analysis(block, crate, b).write();
+        fixture_.analysis(crate, b).write();
     }
     conn().execute("update work_mkg set BlockID=" + db::q("2024031100000" + std::to_string(block)) +
                    ", BNBS=" + db::q("2760" + bs) + ", AE=\"01\", STNR=" + db::q(std::to_string(block)) +
