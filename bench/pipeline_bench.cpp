@@ -3,11 +3,15 @@
 //   scripts/dbserver.sh start /tmp/palvorin-bench
 //   build/bench/pipeline_bench --socket /tmp/palvorin-bench/mysqld.sock [--sizes 10000,50000,100000]
 //                              [--repeat N] [--slow SECONDS] [--keep 1]
+//   build/bench/pipeline_bench --socket ... --repeats 2800,5600,11200
 //
 // Each size gets a fresh database "palvorin_bench" with schema and defaults;
 // with --repeat the best of N runs counts (the machine is shared); --keep
 // leaves the last database for EXPLAIN.
 // --slow lists the statements of the last run that took longer (slow log).
+// --repeats runs instead one crate of 50 samples against an analyser file of
+// that many records that repeat the crate's 50 bottles, every record outside
+// the pH limits (a mutated or re-sent file): the time must grow linearly.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,13 +43,7 @@ struct Result {
 
 bool keepDatabase = false;
 
-Result runSize(const db::ConnectParams& server, std::size_t size, double slow) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "palvorin-bench-rows";
-    std::filesystem::create_directories(dir);
-    const bench::GeneratedRows rows = bench::generateRows(size, dir);
-
-    db::Connection admin;
-    admin.open(server);
+db::Connection freshDatabase(db::Connection& admin, const db::ConnectParams& server) {
     admin.execute("drop database if exists palvorin_bench");
     admin.execute("create database palvorin_bench");
     db::ConnectParams p = server;
@@ -53,6 +51,72 @@ Result runSize(const db::ConnectParams& server, std::size_t size, double slow) {
     db::Connection conn;
     conn.open(p);
     bench::loadSchema(conn);
+    return conn;
+}
+
+void listSlowStatements(db::Connection& admin) {
+    admin.execute("set global slow_query_log=0");
+    const db::ResultSet rs = admin.query(
+        "select query_time, rows_examined, left(replace(convert(sql_text using utf8mb4), '\\n', ' '), 160) "
+        "from mysql.slow_log order by query_time desc limit 40");
+    for (const auto& r : rs.rows())
+        std::printf("    %s s  %10s rows  %s\n", r[0].str().c_str(), r[1].str().c_str(), r[2].str().c_str());
+}
+
+void startSlowLog(db::Connection& admin, db::Connection& conn, double slow) {
+    admin.execute("set global log_output='TABLE'");
+    admin.execute("truncate mysql.slow_log");
+    admin.execute("set global long_query_time=" + db::n(slow));
+    admin.execute("set global slow_query_log=1");
+    conn.open(conn.params());  // the session takes long_query_time at connect
+}
+
+// Full rebuild of one crate (a number with a valid check digit) against `records` analysis rows repeating its bottles.
+double runRepeats(const db::ConnectParams& server, std::size_t records, double slow) {
+    db::Connection admin;
+    admin.open(server);
+    db::Connection conn = freshDatabase(admin, server);
+    conn.execute("insert into work_betriebe (BETRIEB, AE, PRD, PRD_orig, PRM, PRS, PRI, MFR, block, Status, fcode, "
+                 "EDVNR, NameBS, batchart) values ('276091000001','01','2024-03-01','20240301','A','S','4','2',1,0,0,"
+                 "10001,'Hof 1',2)");
+    std::string rows;
+    for (int b = 1; b <= 50; ++b)
+        rows += std::string(rows.empty() ? "" : ",") + "(1,'276091000001','01'," + db::n(b) + ",'10000','880033','250'," +
+                db::q("DE09" + std::to_string(100000000 + b)) + ",'20240301','0',30,'1',0)";
+    conn.execute("insert into work_mkg (Block, BNBS, AE, FLNR, KASTEN, ENTITY, MK, OHR, PDatum, PRKZ, Status, UpdKz, "
+                 "Status_fla) values " + rows);
+    rows.clear();
+    for (std::size_t i = 0; i < records; ++i) {
+        rows += std::string(rows.empty() ? "" : ",") + "(2,'10000'," + db::n(static_cast<int>(i % 50) + 1) +
+                ",'340','412','480','150','800','T',30,'3','MSC1','2024-03-02')";
+        if (rows.size() > 200000 || i + 1 == records) {
+            conn.execute("insert into work_msc (Block, BATCH, FLNR, EP, FP, LP, ZZ, PHID, fourier, Status, updkz, GName, "
+                         "UDAT) values " + rows);
+            rows.clear();
+        }
+    }
+    if (slow > 0) startSlowLog(admin, conn, slow);
+    QuietOperator op;
+    processing::RunState state;
+    state.mode = processing::mode::Full;
+    const auto t0 = Clock::now();
+    processing::Pipeline(conn, op).run(state);
+    const auto t1 = Clock::now();
+    if (slow > 0) listSlowStatements(admin);
+    const std::string kept = conn.scalar("select count(*) from work_msc where fp<>''");
+    if (kept != "0") std::fprintf(stderr, "%s rows outside the pH limits kept their values\n", kept.c_str());
+    if (!keepDatabase) admin.execute("drop database palvorin_bench");
+    return seconds(t0, t1);
+}
+
+Result runSize(const db::ConnectParams& server, std::size_t size, double slow) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "palvorin-bench-rows";
+    std::filesystem::create_directories(dir);
+    const bench::GeneratedRows rows = bench::generateRows(size, dir);
+
+    db::Connection admin;
+    admin.open(server);
+    db::Connection conn = freshDatabase(admin, server);
     for (const auto& s : rows.statements) conn.execute(s);
 
     const auto t0 = Clock::now();
@@ -60,13 +124,7 @@ Result runSize(const db::ConnectParams& server, std::size_t size, double slow) {
     conn.loadDataLocalInfile(rows.mscFile, dir, "work_msc", rows.mscColumns);
     const auto t1 = Clock::now();
 
-    if (slow > 0) {
-        admin.execute("set global log_output='TABLE'");
-        admin.execute("truncate mysql.slow_log");
-        admin.execute("set global long_query_time=" + db::n(slow));
-        admin.execute("set global slow_query_log=1");
-        conn.open(p);  // the session takes long_query_time at connect
-    }
+    if (slow > 0) startSlowLog(admin, conn, slow);
     QuietOperator op;
     processing::RunState state;
     state.mode = processing::mode::Full;
@@ -74,14 +132,7 @@ Result runSize(const db::ConnectParams& server, std::size_t size, double slow) {
     processing::Pipeline(conn, op).run(state);
     const auto t3 = Clock::now();
 
-    if (slow > 0) {
-        admin.execute("set global slow_query_log=0");
-        const db::ResultSet rs = admin.query(
-            "select query_time, rows_examined, left(replace(convert(sql_text using utf8mb4), '\\n', ' '), 160) "
-            "from mysql.slow_log order by query_time desc limit 40");
-        for (const auto& r : rs.rows())
-            std::printf("    %s s  %10s rows  %s\n", r[0].str().c_str(), r[1].str().c_str(), r[2].str().c_str());
-    }
+    if (slow > 0) listSlowStatements(admin);
     const std::size_t loaded = static_cast<std::size_t>(std::stoll(conn.scalar("select count(*) from work_mkg")));
     if (loaded < rows.samples) std::fprintf(stderr, "only %zu of %zu samples loaded\n", loaded, rows.samples);
     if (!keepDatabase) admin.execute("drop database palvorin_bench");
@@ -95,6 +146,7 @@ int main(int argc, char** argv) {
     db::ConnectParams server;
     server.user = "root";
     std::vector<std::size_t> sizes = {10000, 50000, 100000};
+    std::vector<std::size_t> repeats;
     double slow = 0;
     int repeat = 1;
     if (const char* s = std::getenv("PALVORIN_BENCH_SOCKET")) server.unixSocket = s;
@@ -104,10 +156,11 @@ int main(int argc, char** argv) {
         else if (a == "--slow") slow = std::stod(v);
         else if (a == "--repeat") repeat = std::max(1, std::stoi(v));
         else if (a == "--keep") keepDatabase = v != "0";
-        else if (a == "--sizes") {
-            sizes.clear();
+        else if (a == "--sizes" || a == "--repeats") {
+            auto& list = a == "--sizes" ? sizes : repeats;
+            list.clear();
             std::stringstream ss(v);
-            for (std::string item; std::getline(ss, item, ',');) sizes.push_back(std::stoul(item));
+            for (std::string item; std::getline(ss, item, ',');) list.push_back(std::stoul(item));
         } else {
             std::cerr << "unknown option " << a << '\n';
             return 2;
@@ -116,6 +169,16 @@ int main(int argc, char** argv) {
     if (server.unixSocket.empty()) {
         std::cerr << "usage: pipeline_bench --socket DIR/mysqld.sock [--sizes 10000,50000,100000] [--slow SECONDS]\n";
         return 2;
+    }
+    if (!repeats.empty()) {
+        std::printf("%10s %12s\n", "records", "rebuild s");
+        for (std::size_t n : repeats) {
+            double best = runRepeats(server, n, slow);
+            for (int i = 1; i < repeat; ++i) best = std::min(best, runRepeats(server, n, 0));
+            std::printf("%10zu %12.2f\n", n, best);
+            std::fflush(stdout);
+        }
+        return 0;
     }
     std::vector<Result> results;
     std::printf("%10s %10s %7s %7s %10s %12s %8s\n", "samples", "analyses", "farms", "crates", "load s", "rebuild s",

@@ -35,7 +35,8 @@ DROP TABLE IF EXISTS `work_mkg`, `work_msc`, `work_msc_zusatzfelder`, `work_betr
   `schl_tkenn`, `schl_prkz_adis`, `schl_untersuchungsart`, `methode`, `schema`,
   `intervall`, `frequenz`, `pruef_pmdat`, `schlart`, `gemelk`, `art_rueck`,
   `wahrtabelle`, `ausgabe`, `anrede`, `herkunft`, `iso`, `base_felder`, `base_mscin`,
-  `aded_ddeddi`, `aded_ddeddi_exp`, `aded_ddeddi_header_exp`;
+  `aded_ddeddi`, `aded_ddeddi_exp`, `aded_ddeddi_header_exp`, `export_lauf`, `export_datei`,
+  `ladekontrolle`;
 
 SET SESSION sql_notes = @palvorin_sql_notes;
 
@@ -201,6 +202,9 @@ CREATE TABLE `work_betriebe` (
   `device_id`   VARCHAR(17)  NOT NULL DEFAULT '',
   `batchart`    INT          NULL DEFAULT NULL,
   `bhv1`        VARCHAR(1)   NULL DEFAULT '',
+  -- row key for the farm assignment, which edits single rows of a block
+  `betr_id`     BIGINT       NOT NULL AUTO_INCREMENT,
+  KEY `ix_betriebe_id` (`betr_id`),
   KEY `ix_betriebe_block` (`block`),
   KEY `ix_betriebe_edvnr` (`EDVNR`),
   KEY `ix_betriebe_betrieb_ae` (`BETRIEB`, `AE`)
@@ -307,15 +311,18 @@ CREATE TABLE `work_zaehler` (
   KEY `ix_zaehler_appl_art` (`appl_id`, `Art`, `Block`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
--- Scratch rows (exclusion codes, snapshot of the displayed rows).
+-- Scratch rows (exclusion codes, snapshot of the displayed rows). The
+-- snapshot rows 4711/4712 belong to the user whose display they describe.
 CREATE TABLE `work_temp` (
   `block`    BIGINT       NULL DEFAULT NULL,
   `kasten`   VARCHAR(20)  NULL DEFAULT NULL,
   `flasche`  INT          NULL DEFAULT NULL,
   `pruef_id` INT          NULL DEFAULT NULL,
   `id`       BIGINT       NULL DEFAULT NULL,
+  `user_id`  INT          NULL DEFAULT NULL,
   KEY `ix_temp_pruef_kasten` (`pruef_id`, `kasten`, `id`),
-  KEY `ix_temp_pruef_block` (`pruef_id`, `block`)
+  KEY `ix_temp_pruef_block` (`pruef_id`, `block`),
+  KEY `ix_temp_pruef_user` (`pruef_id`, `user_id`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Per-user sample display. Most columns are set to null by the editing
@@ -363,6 +370,7 @@ CREATE TABLE `work_anzeige_neu` (
   PRIMARY KEY (`Zaehler`),
   KEY `ix_anzeige_user_block_kasten` (`user_id`, `block`, `kasten`),
   KEY `ix_anzeige_user_sort` (`user_id`, `sort_fl`),
+  KEY `ix_anzeige_user_lfdnr` (`user_id`, `lfdnr_mkg`),
   KEY `ix_anzeige_kasten` (`kasten`),
   KEY `ix_anzeige_batch` (`batch`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
@@ -684,6 +692,8 @@ CREATE TABLE `paramverarb` (
   `KKVzuKA`          INT          NULL DEFAULT 0,
   `schart_streng`    VARCHAR(1)   NULL DEFAULT 'N',
   `DateiRuhe`        INT          NULL DEFAULT 5,
+  -- minutes the export waits for a site script's completion marker
+  `ExportScriptMinuten` INT       NULL DEFAULT 10,
   PRIMARY KEY (`pk`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -812,6 +822,8 @@ CREATE TABLE `logdaten` (
   `Text2`      VARCHAR(255) NULL DEFAULT NULL,
   `Text3`      VARCHAR(255) NULL DEFAULT NULL,
   `Text4`      VARCHAR(255) NULL DEFAULT NULL,
+  -- the user whose staged corrections an entry of kind 70 belongs to
+  `Usernr`     INT          NULL DEFAULT NULL,
   PRIMARY KEY (`sort_id`),
   KEY `ix_logdaten_art_datum` (`art_id`, `datum`),
   KEY `ix_logdaten_datum` (`datum`)
@@ -1066,4 +1078,34 @@ CREATE TABLE `importdateien` (
   `Pos2`      BIGINT          NOT NULL DEFAULT 0,
   `Geaendert` DATETIME        NULL DEFAULT NULL,
   PRIMARY KEY (`Datei`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Export runs: what a run has done, so that a run stopped at any moment is
+-- finished by the next export or start-up. Zustand "bereit": lines, marks,
+-- master data, index and print lines committed together with every file
+-- written and synced under its temporary name; "verteilt": every file under
+-- its final name; "fertig": the exported farms removed.
+CREATE TABLE `export_lauf` (
+  `ID`            BIGINT       NOT NULL AUTO_INCREMENT,
+  `ExportNr`      BIGINT       NOT NULL,
+  `Stempel`       VARCHAR(20)  NOT NULL DEFAULT '',
+  `Zustand`       VARCHAR(12)  NOT NULL,
+  `user_id`       INT          NULL DEFAULT NULL,
+  `Beginn`        DATETIME     NULL DEFAULT NULL,
+  `Ende`          DATETIME     NULL DEFAULT NULL,
+  -- counts of the closing message: farms per file kind, buffer export files
+  `Anzahl`        VARCHAR(100) NOT NULL DEFAULT '',
+  PRIMARY KEY (`ID`),
+  KEY `ix_export_lauf_zustand` (`Zustand`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- The files of a run: Art "datei" is written under Temp and renamed to Ziel,
+-- Art "puffer" is a buffer file (Ziel) deleted once the files are in place.
+CREATE TABLE `export_datei` (
+  `Lauf`  BIGINT        NOT NULL,
+  `Nr`    INT           NOT NULL,
+  `Art`   VARCHAR(10)   NOT NULL,
+  `Temp`  VARCHAR(1000) NOT NULL DEFAULT '',
+  `Ziel`  VARCHAR(1000) NOT NULL DEFAULT '',
+  PRIMARY KEY (`Lauf`, `Nr`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

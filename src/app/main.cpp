@@ -10,6 +10,7 @@
 #include "foundation/startup.h"
 #include "foundation/unattended_operator.h"
 #include "platform/instance_lock.h"
+#include "platform/paths.h"
 
 #ifdef PALVORIN_WITH_GUI
 #include <QApplication>
@@ -83,9 +84,14 @@ int main(int argc, char** argv) {
     env.args = args;
     const bool unattended = foundation::commandLineSwitches(args).unattended();
 
-    // One station per machine and user; a second start ends at once, silently.
-    platform::InstanceLock lock("PALVORIN");
-    if (!lock.tryAcquire()) return unattended ? foundation::exit_code::SecondInstance : 0;
+    // One station per user directory (the home of its lock file), however
+    // the environment of the start differs: a second start ends at once,
+    // silently. A directory where no lock can be taken is left to the
+    // start-up, which tests it; the one-writer rule is the server's anyway.
+    const auto parsed = foundation::parseCommandLine(args);
+    platform::InstanceLock lock("palvorin", platform::localPath(parsed.line.userDir));
+    if (parsed.ok() && !lock.tryAcquire() && lock.heldElsewhere())
+        return unattended ? foundation::exit_code::SecondInstance : 0;
 
     if (unattended) return runUnattended(std::move(env));
 #ifdef PALVORIN_WITH_GUI

@@ -5,15 +5,19 @@
 #include <iterator>
 #include <memory>
 
+#include "export/command.h"
 #include "foundation/startup.h"
 #include "import/commands.h"
 #include "maintenance/update_check.h"
 #include "processing/rebuild.h"
+#include "review/review.h"
 #ifdef PALVORIN_WITH_GUI
+#include "gui/export/export_window.h"
 #include "gui/maintenance/update_progress.h"
 #include "gui/mainwindow/hauptform.h"
 #include "gui/mainwindow/import_window.h"
 #include "gui/mainwindow/overview_view.h"
+#include "gui/review/review_faces.h"
 #endif
 
 namespace palvorin::app {
@@ -22,12 +26,19 @@ namespace {
 
 // The overview and the rebuild request live as long as the program.
 struct Processing {
-    explicit Processing(db::Connection& db) : overview(db), rebuild(overview) {}
+    explicit Processing(db::Connection& db) : overview(db), rebuild(overview), review(db, rebuild) {}
     processing::Overview overview;
     processing::Rebuild rebuild;
+    review::Review review;  // the tab "Batch"
 };
 
 #ifdef PALVORIN_WITH_GUI
+// The tab "Batch", the farm assignment and the tab-change rules.
+void wireReview(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
+    new gui::ReviewFaces(window, p.review,
+                         [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; });
+}
+
 processing::Tab tabOf(foundation::Page p) {
     switch (p) {
     case foundation::Page::Batch: return processing::Tab::Batch;
@@ -91,6 +102,33 @@ void wireMaintenance(foundation::Startup& startup, gui::THauptForm* window) {
 #endif
 }
 
+// The export: "-e", "-v", the finish of a stopped run at start-up, "&X".
+void wireExport(foundation::Startup& startup, gui::THauptForm* window, Processing& p) {
+    auto options = [&startup] {
+        exporting::ExportOptions o;
+        o.programDir = startup.programDirectory();
+        o.visibleScripts = startup.commandLine().visibleScripts;
+        // A scheduled run waits for an operator's export; the operator is told at once.
+        o.lockWaitSeconds = startup.commandLine().unattended() ? 600 : 0;
+        return o;
+    };
+    startup.hooks.runExport = [&p, options](foundation::Context& ctx) {
+        return exporting::runAutomaticExport(ctx, p.rebuild, options());
+    };
+    startup.hooks.finishExport = [options](foundation::Context& ctx) { exporting::finishExportAtStartup(ctx, options()); };
+#ifdef PALVORIN_WITH_GUI
+    if (window) {
+        auto host = std::make_shared<gui::ExportHostWindow>(window);
+        host->overviewShown = [&p] { return p.overview.visible(); };
+        window->setHandler("ExpBtnClick", [&p, &startup, host, options] {
+            exporting::ExportCommand(startup.context(), p.rebuild, *host, options()).expBtnClick();
+        });
+    }
+#else
+    (void)window;
+#endif
+}
+
 }  // namespace
 
 void runExitActions() {
@@ -117,6 +155,7 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
     };
     startup.hooks.countOverview = [&p](foundation::Context& ctx) { p.rebuild.statusCounts(ctx); };
     startup.hooks.runImport = [&p](foundation::Context& ctx) { return import::runAutomaticImport(ctx, p.rebuild); };
+    wireExport(startup, window, p);
     wireMaintenance(startup, window);
 
 #ifdef PALVORIN_WITH_GUI
@@ -140,6 +179,7 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
                            [importCommands] { importCommands().stammdatenAdisEinlesenClick(); });
         window->setHandler("ImportParameterOptionen1Click",
                            [importCommands] { importCommands().parameterOptionenEinlesenClick(); });
+        wireReview(startup, *window, p);
     }
 #else
     (void)window;

@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -9,6 +10,20 @@
 namespace palvorin::db {
 
 namespace {
+
+// Reports a statement's time to the observer when the scope ends.
+class Timed {
+public:
+    Timed(const Connection::Observer& o, std::string_view sql) : o_(o), sql_(sql), start_(std::chrono::steady_clock::now()) {}
+    ~Timed() {
+        if (o_) o_(sql_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
+    }
+
+private:
+    const Connection::Observer& o_;
+    std::string_view sql_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 constexpr const char* kSessionSetup =
     "SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION', NAMES utf8mb4";
@@ -92,7 +107,7 @@ void Connection::open(const ConnectParams& params) {
     mysql_options(m, MYSQL_INIT_COMMAND, kSessionSetup);
     unsigned int localInfile = 1;
     mysql_options(m, MYSQL_OPT_LOCAL_INFILE, &localInfile);
-    my_bool reconnect = 1;
+    my_bool reconnect = reconnect_ ? 1 : 0;
     mysql_options(m, MYSQL_OPT_RECONNECT, &reconnect);
     const char* socket = params.unixSocket.empty() ? nullptr : params.unixSocket.c_str();
     const char* host = params.host.empty() ? nullptr : params.host.c_str();
@@ -122,6 +137,7 @@ void Connection::fail(std::string_view statement) {
 }
 
 std::uint64_t Connection::execute(std::string_view sql) {
+    const Timed timed(observer_, sql);
     if (!isOpen()) fail(sql);
     if (mysql_real_query(impl_->mysql, sql.data(), sql.size()) != 0) fail(sql);
     // A statement that unexpectedly returns rows must not leave them pending.
@@ -133,6 +149,7 @@ std::uint64_t Connection::execute(std::string_view sql) {
 }
 
 ResultSet Connection::query(std::string_view sql) {
+    const Timed timed(observer_, sql);
     if (!isOpen()) fail(sql);
     if (mysql_real_query(impl_->mysql, sql.data(), sql.size()) != 0) fail(sql);
     MYSQL_RES* res = mysql_store_result(impl_->mysql);
@@ -159,6 +176,41 @@ ResultSet Connection::query(std::string_view sql) {
     mysql_free_result(res);
     affected_ = rows.size();
     return ResultSet(std::move(cols), std::move(rows));
+}
+
+std::uint64_t Connection::stream(std::string_view sql, const std::function<void(const StreamRow&)>& fn) {
+    const Timed timed(observer_, sql);
+    if (!isOpen()) fail(sql);
+    if (mysql_real_query(impl_->mysql, sql.data(), sql.size()) != 0) fail(sql);
+    MYSQL_RES* res = mysql_use_result(impl_->mysql);
+    if (!res) {
+        if (mysql_field_count(impl_->mysql) != 0) fail(sql);
+        return 0;
+    }
+    const unsigned nf = mysql_num_fields(res);
+    std::uint64_t count = 0;
+    try {
+        while (MYSQL_ROW r = mysql_fetch_row(res)) {
+            fn(StreamRow(r, mysql_fetch_lengths(res), nf));
+            ++count;
+        }
+    } catch (...) {
+        mysql_free_result(res);  // reads and drops the rest of the result
+        throw;
+    }
+    // A fetch that ended on an error (connection lost) is not the end of the rows.
+    const bool failed = mysql_errno(impl_->mysql) != 0;
+    mysql_free_result(res);
+    if (failed) fail(sql);
+    affected_ = count;
+    return count;
+}
+
+void Connection::setAutoReconnect(bool on) {
+    reconnect_ = on;
+    if (!isOpen()) return;
+    my_bool v = on ? 1 : 0;
+    mysql_options(impl_->mysql, MYSQL_OPT_RECONNECT, &v);
 }
 
 void Connection::executeScript(std::string_view script) {

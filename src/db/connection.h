@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,20 @@ public:
     void executeScript(std::string_view script);
     // First column of the first row, or "" when there is no row.
     std::string scalar(std::string_view sql);
+    // Runs a query and hands its rows to fn one at a time as they arrive,
+    // without holding the whole result (large exports). No other statement
+    // may run on this connection inside fn. Returns the number of rows.
+    std::uint64_t stream(std::string_view sql, const std::function<void(const StreamRow&)>& fn);
+
+    // Off while a transaction is open: a silent reconnect would end it and
+    // run the rest of its statements in auto-commit mode.
+    void setAutoReconnect(bool on);
+    bool autoReconnect() const { return reconnect_; }
+
+    // Told of every statement sent through execute, query and stream with the
+    // seconds it took (benchmarks find their slowest statements with it).
+    using Observer = std::function<void(std::string_view sql, double seconds)>;
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
 
     std::uint64_t affectedRows() const { return affected_; }
     std::uint64_t lastInsertId() const;
@@ -80,6 +95,8 @@ private:
     std::unique_ptr<Impl> impl_;
     ConnectParams params_;
     std::uint64_t affected_ = 0;
+    bool reconnect_ = true;
+    Observer observer_;
 };
 
 }  // namespace palvorin::db

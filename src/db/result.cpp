@@ -37,6 +37,11 @@ std::int64_t Value::toInt(std::int64_t fallback) const {
     return out;
 }
 
+std::int64_t StreamRow::toInt(std::size_t col, std::int64_t fallback) const {
+    if (isNull(col)) return fallback;
+    return Value(std::string(view(col))).toInt(fallback);
+}
+
 double Value::toDouble(double fallback) const {
     if (!v_ || v_->empty()) return fallback;
     char* end = nullptr;

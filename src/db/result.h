@@ -62,4 +62,24 @@ private:
     std::vector<std::vector<Value>> rows_;
 };
 
+// One row of a streamed result; its values live until the next row.
+class StreamRow {
+public:
+    StreamRow(const char* const* values, const unsigned long* lengths, std::size_t count)
+        : values_(values), lengths_(lengths), count_(count) {}
+    std::size_t size() const { return count_; }
+    bool isNull(std::size_t col) const { return values_[col] == nullptr; }
+    // NULL reads as "".
+    std::string_view view(std::size_t col) const {
+        return values_[col] ? std::string_view(values_[col], lengths_[col]) : std::string_view{};
+    }
+    std::string str(std::size_t col) const { return std::string(view(col)); }
+    std::int64_t toInt(std::size_t col, std::int64_t fallback = 0) const;
+
+private:
+    const char* const* values_;
+    const unsigned long* lengths_;
+    std::size_t count_;
+};
+
 }  // namespace palvorin::db

@@ -9,6 +9,7 @@ namespace {
 constexpr unsigned B = pageBit(Page::Betriebe);
 // The refresh also runs on "Batch"; there it only rebuilds.
 constexpr unsigned BT = B | pageBit(Page::Batch);
+constexpr unsigned T = pageBit(Page::Batch);
 
 // Commands that work on the overview check the tab "Betriebe"; the changing
 // ones are hidden from readers and refused to them.
@@ -39,6 +40,8 @@ constexpr CommandRule kRules[] = {
     {"ReBtnClick", B, false},
     {"BitBtn28Click", B, false},
     {"SpeedButton38Click", B, true},  // Download Update: writers only
+    // The date shift of the sample display changes work_mkg.
+    {"Prüfdatum eines Blocks, nicht eines Kastens manipulieren !!", T, true},
 };
 
 constexpr std::string_view kRestrictedMenus[] = {

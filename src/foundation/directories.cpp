@@ -98,7 +98,7 @@ std::string driveName(std::string_view pfad) {
 }  // namespace
 
 std::vector<DirectoryRow> readDirectories(db::Connection& conn, int datenId) {
-    return toRows(conn.query("select * from verzeichnisse where (DatenId =" + db::n(datenId) + ")"));
+    return toRows(conn.query("select * from verzeichnisse where (DatenId = " + db::n(datenId) + ") order by folge"));
 }
 
 std::vector<DirectoryRow> readAllDirectories(db::Connection& conn) {

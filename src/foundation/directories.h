@@ -59,7 +59,7 @@ struct DirectoryRow {
     bool withSubfolders() const { return mitVerz == "J"; }
 };
 
-// The rows of one kind, in the order the server returns them.
+// The rows of one kind by folge: where one row is needed, the first wins.
 std::vector<DirectoryRow> readDirectories(db::Connection& conn, int datenId);
 // Every row (for the login's tests).
 std::vector<DirectoryRow> readAllDirectories(db::Connection& conn);

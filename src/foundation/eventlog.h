@@ -13,6 +13,7 @@ struct LogEntry {
     int action = 0;  // aktions_id
     std::int64_t block = 0;
     std::string text1, text2, text3, text4;
+    int user = 0;    // Usernr of the corrections pending for one user (kind 70); 0: none
 };
 
 class EventLog {

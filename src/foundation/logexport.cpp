@@ -66,7 +66,9 @@ LogExportResult exportOldLogEntries(db::Connection& conn, Operator& op, const st
     for (int kind = 1; kind <= 10; ++kind) {
         const std::string where =
             " where art_id=" + db::q(std::int64_t(kind)) + " and " + db::q(plan.cutoff) + ">datum ";
-        const auto rows = conn.query("select * from logdaten" + where);
+        // The columns of the log files; Usernr only marks corrections still pending.
+        const auto rows = conn.query(
+            "select sort_id,art_id,datum,aktions_id,Block,Text1,Text2,Text3,Text4 from logdaten" + where);
         if (rows.empty()) continue;
         const std::string name = trimRight(conn.scalar("select text from schl_texte where art_id=10 and code=" +
                                                        db::n(kind) + " limit 1"));
@@ -113,5 +115,9 @@ void deleteOldLogEntries(db::Connection& conn, std::chrono::system_clock::time_p
 }
 
 void acceptStagedCorrections(db::Connection& conn) { conn.execute("update logdaten set art_id=7 where art_id=70"); }
+
+void acceptStagedCorrections(db::Connection& conn, int userNr) {
+    conn.execute("update logdaten set art_id=7 where art_id=70 and Usernr=" + db::n(userNr));
+}
 
 }  // namespace palvorin::foundation

@@ -42,6 +42,8 @@ void deleteOldLogEntries(db::Connection& conn, std::chrono::system_clock::time_p
 
 // "update logdaten set art_id=7 where art_id=70" (staged corrections accepted).
 void acceptStagedCorrections(db::Connection& conn);
+// The same for the entries one user's corrections left pending (logdaten.Usernr).
+void acceptStagedCorrections(db::Connection& conn, int userNr);
 
 // Local calendar date of a time point.
 struct LocalDate {

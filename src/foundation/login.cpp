@@ -88,6 +88,10 @@ std::string statusUserText(const LoginState& st) {
     return "Benutzer = " + st.userName;
 }
 
+std::string statusBarHint(const LoginState& st) {
+    return st.mainUserMode && !st.plainReader ? statusUserText(st) : std::string();
+}
+
 std::string statusRightText(const LoginState& st, bool rightKnown) {
     if (!rightKnown) return "Status ";
     return std::string("Status ") + (st.right == AccessRight::Read ? "lesen" : "schreiben");
@@ -156,10 +160,15 @@ void Login::clearMark(const std::string& user, int nr, const std::string& hash) 
                   " and LoginToken=" + db::q(hash));
 }
 
+void Login::clearDeadWriterMarks() {
+    conn_.execute("update user_db set inuseTRA=\"N\", LoginToken=\"\" where inuseTRA=\"S\"");
+}
+
 void Login::downgradeMark(LoginState& st) {
-    if (!st.marked) return;
-    conn_.execute("update user_db set inuseTRA=\"L\"" + rowWhere(st.userName, st.userNr) +
-                  " and LoginToken=" + db::q(st.tokenHash));
+    if (st.marked)
+        conn_.execute("update user_db set inuseTRA=\"L\"" + rowWhere(st.userName, st.userNr) +
+                      " and LoginToken=" + db::q(st.tokenHash));
+    writer_.release();
 }
 
 int Login::attempt(LoginState& st, std::string_view user, std::string_view password) {
@@ -189,9 +198,16 @@ int Login::attempt(LoginState& st, std::string_view user, std::string_view passw
         }
 
         const LockFile lockFile(env_.userDir);
+        // Every writer session holds the writer lock: while it is free, no
+        // "S" mark belongs to a running session.
+        const bool writerAlive = WriterLock::heldByAnyone(conn_);
         bool reclaim = false;
         st.code = login_code::Success;
-        if (row.inuse != "N") {
+        if (row.inuse == "S") {
+            // Our own writer session runs elsewhere, or is being started twice.
+            if (writerAlive) return st.code = login_code::AlreadyIn;
+            st.code = login_code::Reclaimed;  // a killed session's mark, taken over
+        } else if (row.inuse != "N") {
             if (!lockFile.matches(row.user, row.nr, row.token)) return st.code = login_code::AlreadyIn;
             reclaim = true;
             st.code = login_code::Reclaimed;
@@ -199,12 +215,12 @@ int Login::attempt(LoginState& st, std::string_view user, std::string_view passw
         st.plainReader = row.allow == "L";
         st.right = st.plainReader ? AccessRight::Read : AccessRight::Write;
 
-        auto findOthers = [&](const std::vector<UserRow>& all) {
+        auto findOthers = [&](const std::vector<UserRow>& all, bool writerLive) {
             const UserRow* writer = nullptr;
             bool reader = false;
             for (std::size_t i = 0; i < all.size(); ++i) {
                 if (all[i].nr == row.nr && all[i].user == row.user) continue;
-                if (all[i].inuse == "S" && !writer) writer = &all[i];
+                if (all[i].inuse == "S" && writerLive && !writer) writer = &all[i];
                 if (all[i].inuse == "L") reader = true;
             }
             if (writer) {
@@ -217,19 +233,28 @@ int Login::attempt(LoginState& st, std::string_view user, std::string_view passw
                 st.code = login_code::OtherReader;
             }
         };
-        findOthers(rows);
+        findOthers(rows, writerAlive);
 
-        // A crashed run's mark is taken back only while nobody else is in.
-        if (reclaim && (st.code == login_code::OtherWriter || st.code == login_code::OtherReader))
+        // A crashed run's reader mark is taken back only while nobody else is
+        // in and nobody writes.
+        if (reclaim && (writerAlive || st.code == login_code::OtherWriter || st.code == login_code::OtherReader))
             return st.code = login_code::AlreadyIn;
         if (reclaim && lockFile.remove()) return st.code = login_code::LockFileKept;
+        if (!writerAlive) clearDeadWriterMarks();
 
         const std::string token = newLoginToken();
         st.tokenHash = loginTokenHash(token);
         if (st.right == AccessRight::Write) {
-            if (!setWriterMark(row, st.tokenHash)) {
+            if (!writer_.tryAcquire(conn_.params()) || !setWriterMark(row, st.tokenHash)) {
                 // Somebody became writer meanwhile: we read under him.
-                findOthers(readUsers());
+                writer_.release();
+                findOthers(readUsers(), true);
+                if (!st.mainUserMode) {
+                    st.mainUserMode = true;
+                    st.mainUserName = kUnknownMainUser;
+                    st.right = AccessRight::Read;
+                    st.code = login_code::OtherWriter;
+                }
                 setMark(row, "L", st.tokenHash);
             }
         } else {
@@ -246,6 +271,7 @@ int Login::attempt(LoginState& st, std::string_view user, std::string_view passw
         }
         if (failed) {
             clearMark(st.userName, st.userNr, st.tokenHash);
+            writer_.release();
             st.marked = false;
             st.checkMessage = *failed;
             return st.code = login_code::CheckFailed;
@@ -296,43 +322,51 @@ int Login::attemptImportUser(LoginState& st) {
     LoginLock lock(conn_);
     const auto rows = readUsers();
     const UserRow* own = nullptr;
+    const UserRow* writer = nullptr;
     for (const auto& r : rows) {
-        if (r.nr == kImportUserNr && upperCase(r.user) == st.enteredUser) {
+        if (r.nr == kImportUserNr && upperCase(r.user) == st.enteredUser)
             own = &r;
-            continue;
-        }
-        if (r.inuse == "S") {
-            st.mainUserMode = true;
-            st.mainUserName = r.user;
-            st.mainUserNr = r.nr;
-            st.right = AccessRight::Read;
-            return st.code = login_code::OtherWriter;
-        }
+        else if (r.inuse == "S" && !writer)
+            writer = &r;
     }
+    auto otherWriter = [&](const UserRow* w) {
+        st.mainUserMode = true;
+        st.mainUserName = w ? w->user : kUnknownMainUser;
+        st.mainUserNr = w ? w->nr : 0;
+        st.right = AccessRight::Read;
+        return st.code = login_code::OtherWriter;
+    };
+    if (WriterLock::heldByAnyone(conn_)) {
+        // Another unattended run is writing: it is left alone.
+        if (!writer && own && own->inuse == "S") return st.code = login_code::AlreadyIn;
+        return otherWriter(writer);
+    }
+    // Nobody writes: every writer mark is a killed session's and is taken over.
     const LockFile lockFile(env_.userDir);
-    if (own && own->inuse != "N") {
+    if (own && own->inuse == "S") {
+        st.code = login_code::Reclaimed;
+    } else if (own && own->inuse != "N") {
         if (!lockFile.matches(own->user, own->nr, own->token)) return st.code = login_code::AlreadyIn;
         st.code = login_code::Reclaimed;
     }
+    clearDeadWriterMarks();
+    if (!writer_.tryAcquire(conn_.params())) return otherWriter(nullptr);
     const std::string token = newLoginToken();
     st.tokenHash = loginTokenHash(token);
     if (own) {
         st.userName = own->user;
         if (!setWriterMark(*own, st.tokenHash)) {
-            for (const auto& r : readUsers()) {
-                if (r.inuse == "S" && r.nr != own->nr) {
-                    st.mainUserMode = true;
-                    st.mainUserName = r.user;
-                    st.mainUserNr = r.nr;
-                }
-            }
-            st.right = AccessRight::Read;
-            return st.code = login_code::OtherWriter;
+            writer_.release();
+            const auto now = readUsers();
+            for (const auto& r : now)
+                if (r.inuse == "S" && r.nr != own->nr) return otherWriter(&r);
+            return otherWriter(nullptr);
         }
         st.marked = true;
     }
     if (const auto ec = lockFile.write({st.userName, st.userNr, token})) {
         if (st.marked) clearMark(st.userName, st.userNr, st.tokenHash);
+        writer_.release();
         st.marked = false;
         st.checkMessage = lockFileMessage(lockFile.path(), ec);
         return st.code = login_code::CheckFailed;
@@ -341,14 +375,18 @@ int Login::attemptImportUser(LoginState& st) {
 }
 
 std::string Login::release(LoginState& st) {
+    std::string message;
     if (st.marked) {
         try {
             clearMark(st.userName, st.userNr, st.tokenHash);
             st.marked = false;
         } catch (const db::DbError& e) {
-            return std::string(e.what()) + " Fehler beim schliessen, \rTabelle user_db konnte nicht geöffet werden";
+            message = std::string(e.what()) + " Fehler beim schliessen, \rTabelle user_db konnte nicht geöffet werden";
         }
     }
+    // After the mark: a login in between sees a live writer, never a dead one.
+    writer_.release();
+    if (!message.empty()) return message;
     const LockFile lockFile(env_.userDir);
     if (lockFile.exists() && lockFile.remove()) return "Fehler beim löschen der USER-INI Datei !!";
     return {};

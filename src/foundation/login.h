@@ -12,6 +12,7 @@
 #include "db/connection.h"
 #include "foundation/context.h"
 #include "foundation/directories.h"
+#include "foundation/writer_lock.h"
 
 namespace palvorin::foundation {
 
@@ -70,6 +71,9 @@ LoginReaction loginReaction(const LoginState& st);
 
 // Status-bar panels 1 and 2.
 std::string statusUserText(const LoginState& st);
+// The status bar's own hint: the main-user text of panel 1 while the login
+// reads under another writer, else empty.
+std::string statusBarHint(const LoginState& st);
 std::string statusRightText(const LoginState& st, bool rightKnown = true);
 
 struct LoginEnv {
@@ -80,6 +84,12 @@ struct LoginEnv {
     std::function<DirectoryTestResult(std::string_view path, std::string_view kind, std::string_view file)> testDir;
 };
 
+// The one-writer rule: a writer session holds the server's writer lock
+// (WriterLock) as long as it runs. A writer mark "S" is live while that lock
+// is held; when it is free, every "S" mark was left by a session that ended
+// without logging out (killed, crashed), and the next login takes it over.
+// A reader mark "L" is reclaimed only from the workstation whose lock file
+// names it.
 class Login {
 public:
     Login(db::Connection& conn, Operator& op, LoginEnv env);
@@ -89,17 +99,21 @@ public:
     int attempt(LoginState& st, std::string_view user, std::string_view password);
 
     // The unattended modes: "Importuser" number 99 with write access, but only
-    // while no other user holds write access (code 78 otherwise, with the
-    // other user as main user). Marks the row of user 99 when there is one.
+    // while no other session holds write access (code 78 otherwise, with the
+    // other user as main user; 98 when another unattended run is writing).
+    // Marks the row of user 99 when there is one.
     int attemptImportUser(LoginState& st);
 
-    // Shutdown: takes our mark back and deletes the lock file. Returns the
-    // message to show, empty when all went well.
+    // Shutdown: takes our mark back, gives up the writer lock and deletes the
+    // lock file. Returns the message to show, empty when all went well.
     std::string release(LoginState& st);
 
     // Turns a reader/low-disk switch into "L" on the row (a writer mark
-    // must not stay when the user only reads).
+    // must not stay when the user only reads) and gives up the writer lock.
     void downgradeMark(LoginState& st);
+
+    // This session holds the writer lock.
+    bool holdsWriterLock() const { return writer_.held(); }
 
 private:
     struct UserRow;
@@ -107,12 +121,19 @@ private:
     bool setWriterMark(const UserRow& row, const std::string& hash);
     void setMark(const UserRow& row, const char* mark, const std::string& hash);
     void clearMark(const std::string& user, int nr, const std::string& hash);
+    // Writer marks of sessions that are gone (the writer lock is free).
+    void clearDeadWriterMarks();
     std::optional<std::string> runChecks(LoginState& st, bool lockFileExisted);
 
     db::Connection& conn_;
     Operator& op_;
     LoginEnv env_;
+    WriterLock writer_;
 };
+
+// Main user shown when the writer lock is held but no row carries the mark
+// (an unattended run without its user row).
+constexpr const char* kUnknownMainUser = "unbekannt";
 
 // The server-side lock that serialises the login decisions of all workstations
 // of one database (named lock per database, held for one attempt).

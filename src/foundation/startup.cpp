@@ -56,6 +56,16 @@ bool isConnectionRefused(unsigned code, std::string_view text) {
     return n == 111 || n == 115 || n == 10061;
 }
 
+std::optional<std::string> missingAutomaticCommand(const CommandLine& cmd, const StartupHooks& hooks) {
+    const char* mode = cmd.importExport ? "-v" : cmd.exportMode ? "-e" : "-i";
+    auto missing = [&](const char* what) {
+        return std::string(what) + " ist in diesem Programm nicht vorhanden: \"" + mode + "\" wird nicht ausgeführt";
+    };
+    if ((cmd.importMode || cmd.importExport) && !hooks.runImport) return missing("Der Import");
+    if ((cmd.exportMode || cmd.importExport) && !hooks.runExport) return missing("Der Export");
+    return std::nullopt;
+}
+
 Startup::Startup(StartupEnv env, Operator& op) : env_(std::move(env)), op_(op) {}
 
 Startup::~Startup() {
@@ -121,6 +131,13 @@ StartResult Startup::firstActivation(StartupView& view) {
             }
             cmd_ = parsed.line;
             cmdRead_ = true;
+            // A scheduler must not take a run that cannot do its job for a success.
+            if (cmd_.unattended()) {
+                if (const auto missing = missingAutomaticCommand(cmd_, hooks)) {
+                    op_.message(*missing, MessageKind::Error);
+                    throw Terminate(exit_code::CommandFailed);
+                }
+            }
             watch.emplace(op_, cmd_);
             watch->start();
         }
@@ -280,7 +297,10 @@ void Startup::loginInteractive(StartupView& view) {
 
 void Startup::afterLogin(StartupView& view) {
     const bool writer = login_.right == AccessRight::Write;
-    if (writer) deleteExportedFarms(main_);
+    if (writer) {
+        if (hooks.finishExport) hooks.finishExport(*context_);
+        deleteExportedFarms(main_);
+    }
 
     if (programPath_.empty()) {
         const auto rows = readDirectories(main_, kind::Program);
@@ -301,8 +321,7 @@ void Startup::afterLogin(StartupView& view) {
         wrapBlockCounter(main_);
         // The monthly export before the one-year clean-up: entries leave the
         // database only after their file was written.
-        const std::filesystem::path dir = programPath_.empty() ? env_.programDir : platform::localPath(programPath_);
-        exportOldLogEntries(main_, op_, dir, env_.now());
+        exportOldLogEntries(main_, op_, programDirectory(), env_.now());
         deleteOldLogEntries(main_, env_.now());
     }
 
@@ -312,9 +331,13 @@ void Startup::afterLogin(StartupView& view) {
     dataPath_ = data.empty() ? std::string() : data.front().pfad;
 }
 
+std::filesystem::path Startup::programDirectory() const {
+    return programPath_.empty() ? env_.programDir : platform::localPath(programPath_);
+}
+
 int Startup::runAutomatic() {
     auto run = [&](const std::function<bool(Context&)>& cmd) -> bool {
-        if (!cmd) return true;  // not part of this build
+        if (!cmd) return false;  // refused before the login already
         try {
             return cmd(*context_);
         } catch (const db::DbError& e) {

@@ -68,8 +68,16 @@ struct StartupHooks {
     // exception) ends the run with a non-zero status.
     std::function<bool(Context&)> runImport;
     std::function<bool(Context&)> runExport;
+    // Before the marked farms are deleted: finishes an export run that
+    // stopped after its files were decided (writer only).
+    std::function<void(Context&)> finishExport;
     std::function<void(Context&)> updateCheck;    // interactive writer only
 };
+
+// The message for an automatic mode whose command this program has not
+// registered ("-e" and "-v" without export, "-i" and "-v" without import);
+// nullopt when every command the switches ask for is there.
+std::optional<std::string> missingAutomaticCommand(const CommandLine& cmd, const StartupHooks& hooks);
 
 struct StartupEnv {
     std::filesystem::path programDir;  // holds mysqllab.ini
@@ -137,6 +145,9 @@ public:
     // data path (kind 14), read after the login.
     const std::string& programPath() const { return programPath_; }
     const std::string& dataPath() const { return dataPath_; }
+    // The local program directory: kind 13 when set, else the one the
+    // program started from (holds mysqllab.ini, the site scripts' sql/).
+    std::filesystem::path programDirectory() const;
     // The key tables of the window's lookups, read after the login.
     const std::map<std::string, db::ResultSet>& keyTables() const { return keyTables_; }
     const db::ResultSet& paramverarb() const { return paramverarb_; }

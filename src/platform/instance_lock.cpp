@@ -5,37 +5,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
 
 namespace palvorin::platform {
-namespace {
 
-std::filesystem::path defaultDir() {
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(run, ec)) return run;
-    }
-    return "/tmp";
-}
-
-}  // namespace
-
-InstanceLock::InstanceLock(std::string name, std::filesystem::path dir) {
-    if (dir.empty()) dir = defaultDir();
-    file_ = dir / (name + "-" + std::to_string(::getuid()) + ".lock");
-}
+InstanceLock::InstanceLock(std::string name, const std::filesystem::path& dir) : file_(dir / ("." + name + ".lock")) {}
 
 InstanceLock::~InstanceLock() { release(); }
 
 bool InstanceLock::tryAcquire() {
+    heldElsewhere_ = false;
     if (fd_ >= 0) return true;
-    // O_NOFOLLOW and the owner check keep another user's file or link in a
-    // shared /tmp from being used.
+    // O_NOFOLLOW and the owner check keep a planted link or another user's
+    // file from being used.
     const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || !S_ISREG(st.st_mode) ||
-        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        heldElsewhere_ = errno == EWOULDBLOCK;
         ::close(fd);
         return false;
     }

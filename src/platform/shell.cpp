@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,35 @@ pid_t startProgram(const std::filesystem::path& program, const std::vector<std::
 
 void startProgramDetached(const std::filesystem::path& program, const std::vector<std::string>& args) {
     reapInBackground(startProgram(program, args));
+}
+
+pid_t startProgramIn(const std::filesystem::path& program, const std::filesystem::path& workingDir,
+                     const std::vector<std::string>& args) {
+    if (!program.is_absolute()) throw std::invalid_argument("program path must be absolute: " + program.string());
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (const auto& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
+    raw.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start " + program.string());
+    return pid;
+}
+
+void stopProgramGroup(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(-pid, SIGTERM);
+    reapInBackground(pid);
 }
 
 pid_t startScript(const std::filesystem::path& script, const std::vector<std::string>& args) {

@@ -24,6 +24,15 @@ pid_t startProgram(const std::filesystem::path& program, const std::vector<std::
 // The same for a program nobody waits for: its end is reaped in the background.
 void startProgramDetached(const std::filesystem::path& program, const std::vector<std::string>& args = {});
 
+// Starts a program given by absolute path in a working directory, as the
+// leader of a process group of its own (so that it can be stopped with
+// everything it started). Throws like startProgram.
+pid_t startProgramIn(const std::filesystem::path& program, const std::filesystem::path& workingDir,
+                     const std::vector<std::string>& args = {});
+// Ends a process group started by startProgramIn (SIGTERM) and reaps its
+// leader in the background.
+void stopProgramGroup(pid_t pid);
+
 // Runs a shell script file with /bin/sh (so it needs no execute bit); the
 // script path and arguments are passed as separate arguments, not parsed.
 pid_t startScript(const std::filesystem::path& script, const std::vector<std::string>& args = {});

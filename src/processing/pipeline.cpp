@@ -239,8 +239,11 @@ void Pipeline::phRule() {
     exec(L({"insert into work_update(block,pruef_id,kasten, flasche)", " (select a.block, 200 as pruef_id, a.batch, a.flnr",
             " from work_msc a, paramverarb b",
             " where (a.phid<b.phmin or a.phid>b.phmax) and a.fourier=\"T\" and a.status=30 and updkz=3)"}));
-    exec(L({"update work_msc a, work_update b", " set fp=\"\", ep=\"\", lp=\"\", hst=\"\", zz=\"\" ",
-            " where b.pruef_id=200 and b.kasten=a.batch and b.flasche=a.flnr"}));
+    // One finding per analysis row: a bottle that a file repeats r times has
+    // r findings, and joining them to its r rows would cost r*r. Each bottle
+    // is joined once instead; the same rows lose their values.
+    exec(L({"update work_msc a, (select distinct kasten, flasche from work_update where pruef_id=200) b",
+            " set fp=\"\", ep=\"\", lp=\"\", hst=\"\", zz=\"\" ", " where b.kasten=a.batch and b.flasche=a.flnr"}));
 }
 
 void Pipeline::clearMarks() {
@@ -287,9 +290,12 @@ void Pipeline::duplicateBottles() {
             " from work_mkg a where status <> 99", " group by a.block, a.kasten, a.flnr having count(a.flnr) > 1)"}));
     exec(L({"insert into work_update(block,pruef_id,kasten, flasche)", " (select a.block, 180 as pruef_id, a.batch, a.flnr",
             " from work_msc a where status <> 99", " group by a.block, a.batch, a.flnr having count(a.flnr) > 1)"}));
+    // The 180 finding carries the block of the analyser file, which is never
+    // the samples' block: the crate is found by its number alone, and the
+    // placeholder goes into the block of the crate's samples.
     exec(L({"insert into work_mkg (block, kasten, flnr, status, status_fla)",
             " (select distinct b.block, b.kasten, 998 as flnr, 25 as status, 1 as status_fla",
-            " from work_update a, work_mkg b", " where a.pruef_id=180 and a.kasten=b.kasten and a.block=b.block)"}));
+            " from work_update a, work_mkg b", " where a.pruef_id=180 and a.kasten=b.kasten and b.status_fla=0)"}));
     gauge(23);
     const db::ResultSet findings = db_.query(L({"select distinct kasten, flasche, pruef_id, block, checkdata, id from work_update",
                                                 " where pruef_id BETWEEN 170 and 180"}));
@@ -467,7 +473,9 @@ void Pipeline::overviewRows() {
             " from work_batch_msc c, schl_icon d", " where c.status_batch between 30 and 50 and d.art=\"2\"",
             " and d.status=c.status_batch)"}));
     exec("update work_batch_neu set ausg=\"\"");
-    exec("delete from work_temp");
+    // Only the exclusion rows are this step's; the display snapshots of the
+    // workstations (4711, 4712) must outlive a rebuild.
+    exec("delete from work_temp where pruef_id=99");
     exec(L({"insert into work_temp (block,kasten, pruef_id)", " (select edvnr, ausbetr, 99 as pruef_id", " from stamm_adr",
             " where ausbetr <> \"\")"}));
     exec("update work_batch_neu a, work_temp b set a.ausg=b.kasten where a.edvnr=b.block");
@@ -579,6 +587,7 @@ void Pipeline::farmIcons() {
 }
 
 // ---- Completion (steps 35, 36) ----
+// The display's duplicate ear tags (557) carry the user they were found for in id.
 
 void Pipeline::completion(const RunState& state) {
     exec(L({"update work_msc_zusatzfelder msczu, work_mkg mkg", " set msczu.ohrmarke=mkg.ohr",
@@ -588,10 +597,11 @@ void Pipeline::completion(const RunState& state) {
     gauge(36);
     if (state.displayBlock)
         exec(L({"update work_anzeige_neu a, work_batch_neu b, work_update c", " set a.status_mkg=12",
-                " where a.block=" + q(*state.displayBlock) + " and b.status_betr=12 and a.ohr=c.kasten and c.pruef_id=557"}));
+                " where a.block=" + q(*state.displayBlock) + " and b.status_betr=12 and a.ohr=c.kasten and c.pruef_id=557",
+                " and c.id=a.user_id"}));
     else
         exec(L({"update work_anzeige_neu a, work_batch_neu b, work_update c", " set a.status_mkg=12",
-                " where b.status_betr=12 and a.ohr=c.kasten and c.pruef_id=557"}));
+                " where b.status_betr=12 and a.ohr=c.kasten and c.pruef_id=557", " and c.id=a.user_id"}));
 }
 
 }  // namespace palvorin::processing

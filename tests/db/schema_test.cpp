@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "db_fixture.h"
@@ -51,6 +53,29 @@ TEST_F(SchemaTest, CrateColumnsHoldElevenCharacters) {
         "\"limskasten\") and character_maximum_length < 11");
     for (std::size_t r = 0; r < rs.rowCount(); ++r)
         ADD_FAILURE() << rs.at(r, 0).str() << "." << rs.at(r, 1).str() << " holds " << rs.at(r, 2).str();
+}
+
+std::string sqlFile(const char* name) {
+    std::ifstream in(test::sourceDir() / "sql" / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A site reset runs the schema over an existing database: every table it
+// creates must be dropped first, or the run stops halfway.
+TEST_F(SchemaTest, SchemaRunsAgainOverItsOwnTables) {
+    const std::string tables =
+        "select count(*) from information_schema.tables where table_schema=database()";
+    const std::string before = conn().scalar(tables);
+    conn().execute("insert into ladekontrolle(Datei,Kennung) values(\"MKG.CSV\",\"x\")");
+    conn().execute("insert into work_mkg(Block,KASTEN,FLNR) values(1,\"10000\",1)");
+    ASSERT_NO_THROW(conn().executeScript(sqlFile("schema.sql")));
+    ASSERT_NO_THROW(conn().executeScript(sqlFile("defaults.sql")));
+    EXPECT_EQ(conn().scalar(tables), before);
+    EXPECT_EQ(conn().scalar("select count(*) from ladekontrolle"), "0");
+    EXPECT_EQ(conn().scalar("select count(*) from work_mkg"), "0");
+    EXPECT_EQ(conn().scalar("select count(*) from konst"), "1");
 }
 
 // The files must load with the command-line client as an administrator runs them.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -13,11 +14,13 @@
 #include "foundation/useradmin.h"
 #include "scripted_operator.h"
 #include "temp_dir.h"
+#include "workstation.h"
 
 namespace palvorin::foundation {
 namespace {
 
 using test::ScriptedOperator;
+using test::Workstation;
 
 class LoginTest : public test::DbTest {
 protected:
@@ -101,14 +104,17 @@ TEST(LoginStatusLine, PanelsForWriterReaderAndMainUser) {
     LoginState st;
     st.userName = "MAYER";
     EXPECT_EQ(statusUserText(st), "Benutzer = MAYER");
+    EXPECT_EQ(statusBarHint(st), "");
     EXPECT_EQ(statusRightText(st), "Status schreiben");
     st.mainUserMode = true;
     st.mainUserName = "CHEF";
     st.right = AccessRight::Read;
     EXPECT_EQ(statusUserText(st), "Haupt-Benutzer = CHEF // MAYER --> NUR LESEN ");
+    EXPECT_EQ(statusBarHint(st), "Haupt-Benutzer = CHEF // MAYER --> NUR LESEN ");
     EXPECT_EQ(statusRightText(st), "Status lesen");
     st.plainReader = true;
     EXPECT_EQ(statusUserText(st), "Benutzer = MAYER");
+    EXPECT_EQ(statusBarHint(st), "");
 }
 
 // The codes as the database produces them.
@@ -116,7 +122,7 @@ TEST_F(LoginTest, CodesFromTheUserTable) {
     addUser("CHEF", 1, "geheim", "S");
     addUser("LESER", 2, "lesen", "L");
     addUser("GESPERRT", 3, "x", "N");
-    addUser("WEG", 4, "weg", "S", "S");  // marked by a crashed run elsewhere
+    addUser("WEG", 4, "weg", "S", "L");  // a reader's mark left by a crashed run elsewhere
     ScriptedOperator op;
     Login login(conn(), op, env());
     struct Case {
@@ -137,7 +143,7 @@ TEST_F(LoginTest, CodesFromTheUserTable) {
         EXPECT_FALSE(st.marked) << c.user;
     }
     EXPECT_EQ(col("inuseTRA", 3), "N");
-    EXPECT_EQ(col("inuseTRA", 4), "S");
+    EXPECT_EQ(col("inuseTRA", 4), "L");
 }
 
 TEST_F(LoginTest, WriterMarksRowWritesLockFileAndReleasesAtExit) {
@@ -174,9 +180,11 @@ TEST_F(LoginTest, WriterMarksRowWritesLockFileAndReleasesAtExit) {
 }
 
 TEST_F(LoginTest, SecondUserBecomesReaderUnderTheWriter) {
-    addUser("CHEF", 1, "a", "S", "S");
+    addUser("CHEF", 1, "a", "S");
     addUser("MAYER", 2, "b", "S");
     addUser("LESER", 3, "c", "L");
+    Workstation chef(scratch().params());
+    ASSERT_EQ(chef.logIn("CHEF", "a"), login_code::Success);
     ScriptedOperator op;
     Login login(conn(), op, env());
     LoginState st;
@@ -210,9 +218,10 @@ TEST_F(LoginTest, ReaderNextToReaderGets79AndWritesNormally) {
     EXPECT_EQ(col("inuseTRA", 2), "S");
 }
 
-TEST_F(LoginTest, CrashedLoginIsReclaimedFromTheSameWorkstationOnly) {
+// A reader's mark tells nothing about its session: only the lock file does.
+TEST_F(LoginTest, CrashedReaderLoginIsReclaimedFromTheSameWorkstationOnly) {
     addUser("CHEF", 1, "a", "S");
-    leaveCrashedLogin("CHEF", 1, "S", userDir_);
+    leaveCrashedLogin("CHEF", 1, "L", userDir_);
     ScriptedOperator op;
 
     // Another workstation: its user directory has no lock file.
@@ -236,13 +245,22 @@ TEST_F(LoginTest, CrashedLoginIsReclaimedFromTheSameWorkstationOnly) {
 TEST_F(LoginTest, ReclaimIsRefusedWhileAnotherUserIsInAndTheLockFileStays) {
     addUser("CHEF", 1, "a", "S");
     addUser("LESER", 2, "b", "L", "L");
-    leaveCrashedLogin("CHEF", 1, "S", userDir_);
+    leaveCrashedLogin("CHEF", 1, "L", userDir_);
     ScriptedOperator op;
     Login login(conn(), op, env());
     LoginState st;
     EXPECT_EQ(login.attempt(st, "CHEF", "a"), login_code::AlreadyIn);
     EXPECT_TRUE(LockFile(userDir_).exists());
     conn().execute("update user_db set inuseTRA=\"N\" where Usernr=2");
+    // Nor while a writer runs that has no mark (an unattended run without its row).
+    conn().execute("delete from user_db where Usernr=99");
+    {
+        Workstation unattended(scratch().params());
+        ASSERT_EQ(unattended.logInUnattended(), login_code::Success);
+        EXPECT_EQ(login.attempt(st, "CHEF", "a"), login_code::AlreadyIn);
+        EXPECT_TRUE(LockFile(userDir_).exists());
+        unattended.logOut();
+    }
     EXPECT_EQ(login.attempt(st, "CHEF", "a"), login_code::Reclaimed);
 }
 
@@ -338,7 +356,7 @@ TEST_F(LoginTest, TwoSimultaneousWriterLoginsGiveOneWriter) {
     for (int round = 0; round < 5; ++round) {
         conn().execute("update user_db set inuseTRA=\"N\", LoginToken=\"\"");
         const auto d1 = test::makeTempDir(), d2 = test::makeTempDir();
-        std::atomic<int> ready{0};
+        std::atomic<int> ready{0}, done{0};
         int codes[2] = {-1, -1};
         AccessRight rights[2];
         auto run = [&](int i, const char* user, const char* pw, const std::filesystem::path& dir) {
@@ -351,6 +369,9 @@ TEST_F(LoginTest, TwoSimultaneousWriterLoginsGiveOneWriter) {
             while (ready < 2) std::this_thread::yield();
             codes[i] = login.attempt(st, user, pw);
             rights[i] = st.right;
+            // Both sessions go on running until both have logged in.
+            ++done;
+            while (done < 2) std::this_thread::yield();
         };
         std::thread t1(run, 0, "EINS", "a", d1), t2(run, 1, "ZWEI", "b", d2);
         t1.join();
@@ -387,7 +408,8 @@ TEST_F(LoginTest, ImportUserRespectsTheOneWriterRule) {
     EXPECT_EQ(col("inuseTRA", 99), "N");
 
     // With a writer logged in the unattended run does not start.
-    conn().execute("update user_db set inuseTRA=\"S\" where Usernr=1");
+    Workstation writer(scratch().params());
+    ASSERT_EQ(writer.logIn("CHEF", "a"), login_code::Success);
     LoginState again;
     EXPECT_EQ(login.attemptImportUser(again), login_code::OtherWriter);
     EXPECT_EQ(again.mainUserName, "CHEF");
@@ -396,14 +418,102 @@ TEST_F(LoginTest, ImportUserRespectsTheOneWriterRule) {
 
 TEST_F(LoginTest, ImportUserWithoutItsRowStillChecksForWriters) {
     conn().execute("delete from user_db");
-    addUser("CHEF", 1, "a", "S", "S");
+    addUser("CHEF", 1, "a", "S");
+    Workstation chef(scratch().params());
+    ASSERT_EQ(chef.logIn("CHEF", "a"), login_code::Success);
     ScriptedOperator op;
     Login login(conn(), op, env());
     LoginState st;
     EXPECT_EQ(login.attemptImportUser(st), login_code::OtherWriter);
-    conn().execute("update user_db set inuseTRA=\"N\"");
+    chef.logOut();
     EXPECT_EQ(login.attemptImportUser(st), login_code::Success);
     EXPECT_FALSE(st.marked);
+    // It still writes without a mark: an interactive writer only reads.
+    Workstation later(scratch().params());
+    EXPECT_EQ(later.logIn("CHEF", "a"), login_code::OtherWriter);
+    EXPECT_EQ(later.state.mainUserName, kUnknownMainUser);
+    EXPECT_EQ(col("inuseTRA", 1), "L");
+}
+
+// A second session of a running writer, from the same or from another
+// workstation, neither becomes writer nor disturbs the first.
+TEST_F(LoginTest, RunningWriterIsNeitherReplacedNorDisturbed) {
+    addUser("CHEF", 1, "a", "S");
+    ScriptedOperator op;
+    Login first(conn(), op, env());
+    LoginState st;
+    ASSERT_EQ(first.attempt(st, "CHEF", "a"), login_code::Success);
+    const std::string token = col("LoginToken", 1);
+    const auto lockFile = LockFile(userDir_).read();
+    ASSERT_TRUE(lockFile);
+
+    struct Case {
+        const char* name;
+        std::string userDir;
+        bool unattended;
+        int code;
+    };
+    const auto other = test::makeTempDir();
+    const Case cases[] = {
+        {"same workstation again", userDir_, false, login_code::AlreadyIn},
+        {"another workstation", other.string() + "/", false, login_code::AlreadyIn},
+        {"unattended run on the same workstation", userDir_, true, login_code::OtherWriter},
+    };
+    for (const Case& c : cases) {
+        db::Connection second;
+        second.open(scratch().params());
+        Login login(second, op, env(c.userDir));
+        LoginState st2;
+        EXPECT_EQ(c.unattended ? login.attemptImportUser(st2) : login.attempt(st2, "CHEF", "a"), c.code) << c.name;
+        EXPECT_FALSE(login.holdsWriterLock()) << c.name;
+        EXPECT_EQ(col("inuseTRA", 1), "S") << c.name;
+        EXPECT_EQ(col("LoginToken", 1), token) << c.name;
+        const auto now = LockFile(userDir_).read();
+        ASSERT_TRUE(now) << c.name;
+        EXPECT_EQ(now->token, lockFile->token) << c.name;
+    }
+    std::filesystem::remove_all(other);
+    EXPECT_TRUE(first.holdsWriterLock());
+    EXPECT_EQ(first.release(st), "");
+    EXPECT_EQ(col("inuseTRA", 1), "N");
+}
+
+// The writer mark of a session that ended without logging out (killed) does
+// not keep anybody out: the next login takes it over.
+TEST_F(LoginTest, KilledWritersMarkIsTakenOverByTheNextLogin) {
+    addUser("CHEF", 1, "a", "S");
+    addUser("MAYER", 2, "b", "S");
+    addUser("LESER", 3, "c", "L");
+    struct Case {
+        const char* name;
+        std::function<int(Workstation&)> next;
+        int code;
+        std::string nextMark;  // the mark of the next login's row
+        int nextNr;
+    };
+    const Case cases[] = {
+        {"another writer", [](Workstation& w) { return w.logIn("MAYER", "b"); }, login_code::Success, "S", 2},
+        {"a reader", [](Workstation& w) { return w.logIn("LESER", "c"); }, login_code::Success, "L", 3},
+        {"the same user elsewhere", [](Workstation& w) { return w.logIn("CHEF", "a"); }, login_code::Reclaimed, "S", 1},
+        {"the unattended run", [](Workstation& w) { return w.logInUnattended(); }, login_code::Success, "S", 99},
+    };
+    for (const Case& c : cases) {
+        conn().execute("update user_db set inuseTRA=\"N\", LoginToken=\"\"");
+        {
+            Workstation killed(scratch().params());
+            ASSERT_EQ(killed.logIn("CHEF", "a"), login_code::Success) << c.name;
+            killed.end();
+        }
+        ASSERT_EQ(col("inuseTRA", 1), "S") << c.name;
+        Workstation next(scratch().params());
+        EXPECT_EQ(c.next(next), c.code) << c.name;
+        EXPECT_FALSE(next.state.mainUserMode) << c.name;
+        EXPECT_EQ(col("inuseTRA", c.nextNr), c.nextMark) << c.name;
+        if (c.nextNr != 1) {
+            EXPECT_EQ(col("inuseTRA", 1), "N") << c.name;
+        }
+        next.logOut();
+    }
 }
 
 }  // namespace

@@ -1,14 +1,22 @@
 #include "foundation/startup.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <deque>
 #include <stdexcept>
+#include <thread>
 
 #include "db/literal.h"
 #include "db_fixture.h"
 #include "foundation/lockfile.h"
+#include "foundation/writer_lock.h"
 #include "platform/codec.h"
 #include "scripted_operator.h"
 #include "temp_dir.h"
+#include "workstation.h"
 
 namespace palvorin::foundation {
 namespace {
@@ -106,7 +114,9 @@ TEST_F(StartupTest, CancelledLoginEndsQuietly) {
 }
 
 TEST_F(StartupTest, ReaderUnderMainUserIsToldAndReads) {
-    conn().execute("insert into user_db(User,Usernr,Password,AllowTRA,inuseTRA) values(\"CHEF\",2,\"x\",\"S\",\"S\")");
+    conn().execute("insert into user_db(User,Usernr,Password,AllowTRA,inuseTRA) values(\"CHEF\",2,\"x\",\"S\",\"N\")");
+    test::Workstation chef(scratch().params());
+    ASSERT_EQ(chef.logIn("CHEF", "x"), login_code::Success);
     ScriptedOperator op;
     FakeView view;
     view.logins = {Credentials{"LABOR", "pw"}};
@@ -166,8 +176,45 @@ TEST_F(StartupTest, BothModeRunsImportThenExportAndStopsAtAFailure) {
     EXPECT_EQ(mark(99), "N");
 }
 
+// An automatic mode whose command is not part of the program fails before
+// it logs in or changes anything, and says why.
+TEST_F(StartupTest, AutomaticModeWithoutItsCommandFails) {
+    struct Case {
+        const char* sw;
+        bool importHook, exportHook;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"-e", true, false, "Der Export ist in diesem Programm nicht vorhanden: \"-e\" wird nicht ausgeführt"},
+        {"-v", true, false, "Der Export ist in diesem Programm nicht vorhanden: \"-v\" wird nicht ausgeführt"},
+        {"-v", false, true, "Der Import ist in diesem Programm nicht vorhanden: \"-v\" wird nicht ausgeführt"},
+        {"-i", false, true, "Der Import ist in diesem Programm nicht vorhanden: \"-i\" wird nicht ausgeführt"},
+    };
+    conn().execute("update konst set ImportNr=5, BlockNr=6");
+    for (const Case& c : cases) {
+        ScriptedOperator op;
+        FakeView view;
+        Startup s(env({c.sw}), op);
+        bool ran = false;
+        if (c.importHook) s.hooks.runImport = [&](Context&) { return ran = true; };
+        if (c.exportHook) s.hooks.runExport = [&](Context&) { return ran = true; };
+        op.expectMessage(c.message);
+        const auto r = s.activate(view);
+        EXPECT_EQ(r.state, StartState::Terminate) << c.sw;
+        EXPECT_EQ(r.exitCode, exit_code::CommandFailed) << c.sw;
+        EXPECT_FALSE(ran) << c.sw;
+        EXPECT_FALSE(s.loggedIn()) << c.sw;
+        op.verify();
+    }
+    EXPECT_EQ(mark(99), "N");
+    EXPECT_FALSE(lockFile());
+    // No housekeeping ran either.
+    EXPECT_EQ(conn().scalar("select BlockNr from konst"), "6");
+}
+
 TEST_F(StartupTest, UnattendedRunStopsWhileAWriterIsLoggedIn) {
-    conn().execute("update user_db set inuseTRA=\"S\" where Usernr=1");
+    test::Workstation labor(scratch().params());
+    ASSERT_EQ(labor.logIn("LABOR", "pw"), login_code::Success);
     ScriptedOperator op;
     FakeView view;
     Startup s(env({"-e"}), op);
@@ -180,6 +227,101 @@ TEST_F(StartupTest, UnattendedRunStopsWhileAWriterIsLoggedIn) {
     EXPECT_FALSE(ran);
     EXPECT_EQ(mark(1), "S");
     EXPECT_FALSE(lockFile());
+}
+
+// A second unattended run with the same user directory (started with another
+// environment, so that the local lock does not meet it) while the first one
+// imports: it neither becomes writer nor touches the first run's mark or lock
+// file, and the first run finishes normally.
+TEST_F(StartupTest, SecondUnattendedRunLeavesTheRunningOneAlone) {
+    ScriptedOperator op;
+    FakeView view;
+    Startup first(env({"-i"}), op);
+    bool secondImported = false;
+    first.hooks.runImport = [&](Context&) {
+        const std::string token = conn().scalar("select LoginToken from user_db where Usernr=99");
+        const auto lockFile = LockFile(userDir_.string()).read();
+        ScriptedOperator op2;
+        op2.expectMessage("Benutzer bereits angemeldet --> Abbruch !");
+        FakeView view2;
+        Startup second(env({"-i"}), op2);
+        second.hooks.runImport = [&](Context&) { return secondImported = true; };
+        const auto r = second.activate(view2);
+        EXPECT_EQ(r.state, StartState::Terminate);
+        EXPECT_EQ(r.exitCode, exit_code::LoginRefused);
+        second.shutdown();
+        op2.verify();
+        EXPECT_EQ(mark(99), "S");
+        EXPECT_EQ(conn().scalar("select LoginToken from user_db where Usernr=99"), token);
+        EXPECT_EQ(LockFile(userDir_.string()).read()->token, lockFile->token);
+        return true;
+    };
+    const auto r = first.activate(view);
+    EXPECT_EQ(r.state, StartState::Finished);
+    EXPECT_EQ(r.exitCode, exit_code::Ok);
+    EXPECT_FALSE(secondImported);
+    EXPECT_EQ(mark(99), "N");
+    EXPECT_FALSE(lockFile());
+}
+
+// A writer killed in the middle of its work (kill -9 of the process): the
+// server drops its writer lock with its connections, and the next login
+// takes its mark over instead of being kept out until that station runs
+// again.
+TEST_F(StartupTest, KilledWriterIsTakenOverByTheNextLogin) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const StartupEnv childEnv = env({"-i"});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        try {
+            ScriptedOperator op;
+            op.tolerateMessages();
+            FakeView view;
+            Startup s(childEnv, op);
+            s.hooks.runImport = [&](Context&) {
+                const char c = 'x';
+                if (::write(ready[1], &c, 1) != 1) ::_exit(3);
+                for (;;) ::pause();
+                return true;
+            };
+            s.activate(view);
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool importing = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    if (importing) ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(importing) << "the unattended run did not get to its import";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(mark(99), "S");
+    // The server notices the dead connections on its own time.
+    for (int i = 0; i < 500 && WriterLock::heldByAnyone(conn()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(WriterLock::heldByAnyone(conn()));
+
+    ScriptedOperator op;
+    FakeView view;
+    view.logins = {Credentials{"LABOR", "pw"}};
+    Startup next(env({}), op);
+    ASSERT_EQ(next.activate(view).state, StartState::Ready);
+    EXPECT_EQ(next.context().right, AccessRight::Write);
+    EXPECT_EQ(op.panels[0], "Benutzer = LABOR");
+    EXPECT_EQ(mark(1), "S");
+    EXPECT_EQ(mark(99), "N");
+    next.shutdown();
+
+    // And so does the next unattended run.
+    Startup run(env({"-i"}), op);
+    run.hooks.runImport = [](Context&) { return true; };
+    EXPECT_EQ(run.activate(view).exitCode, exit_code::Ok);
 }
 
 TEST_F(StartupTest, UnattendedLoginThatTheServerRefusesEndsWithTheLoginStatus) {
@@ -241,6 +383,22 @@ TEST_F(StartupTest, WriterHousekeepingRunsReaderLeavesTablesAlone) {
     EXPECT_EQ(conn().scalar("select count(*) from work_betriebe"), "0");
     EXPECT_EQ(conn().scalar("select BlockNr from konst"), "6");
     EXPECT_EQ(conn().scalar("select ExportLogMonate>0 from paramverarb"), "1");
+}
+
+// Several program directories: the first by folge wins, whatever order the
+// rows were entered in.
+TEST_F(StartupTest, ProgramDirectoryIsTheFirstRowByFolge) {
+    for (const auto& [folge, pfad] : {std::pair{3, "/srv/drei"}, {1, "/srv/eins"}, {2, "/srv/zwei"}})
+        conn().execute("insert into verzeichnisse(bezeichnung,pfad,folge,DatenID) values(\"Programm\"," + db::q(pfad) +
+                       "," + db::n(folge) + ",13)");
+    ScriptedOperator op;
+    FakeView view;
+    view.logins = {Credentials{"LABOR", "pw"}};
+    auto e = env({});
+    e.testDir = [](std::string_view, std::string_view, std::string_view) { return DirectoryTestResult{}; };
+    Startup s(e, op);
+    ASSERT_EQ(s.activate(view).state, StartState::Ready);
+    EXPECT_EQ(s.programPath(), "/srv/eins/");
 }
 
 TEST_F(StartupTest, ControlFileErrorEndsTheStart) {

@@ -46,6 +46,24 @@ TEST_F(InstanceLockTest, OtherProcessIsRefusedAndLockDiesWithTheHolder) {
     EXPECT_TRUE(mine.tryAcquire());
 }
 
+// Nothing of the environment decides where the lock is: only the directory.
+TEST_F(InstanceLockTest, SameDirectoryMeetsTheHolderWhateverTheEnvironment) {
+    InstanceLock mine("PALVORIN", dir());
+    ASSERT_TRUE(mine.tryAcquire());
+    EXPECT_EQ(mine.file(), dir() / ".PALVORIN.lock");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+        ::setenv("TMPDIR", "/nonexistent", 1);
+        InstanceLock theirs("PALVORIN", dir());
+        ::_exit(!theirs.tryAcquire() && theirs.heldElsewhere() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a start with another environment got the lock";
+}
+
 TEST_F(InstanceLockTest, DifferentNamesDoNotConflict) {
     InstanceLock a("PALVORIN", dir());
     InstanceLock b("OTHER", dir());
@@ -57,6 +75,7 @@ TEST_F(InstanceLockTest, LinkPlantedAtTheLockFileIsNotFollowed) {
     InstanceLock lock("PALVORIN", dir());
     std::filesystem::create_symlink(dir() / "target", lock.file());
     EXPECT_FALSE(lock.tryAcquire());
+    EXPECT_FALSE(lock.heldElsewhere());
     EXPECT_FALSE(std::filesystem::exists(dir() / "target"));
 }
 

@@ -76,8 +76,8 @@ TEST_F(ProcessingTest, PartialRunReexaminesOnlyMarkedRows) {
 
     // The operator enters analyses for both bottles; only bottle 1's pair is
     // marked as changed.
-    f().analysis(1, K2, 1).status(30).updkz("1");
-    f().analysis(1, K2, 2).status(30).updkz("0");
+    f().analysis(K2, 1).status(30).updkz("1");
+    f().analysis(K2, 2).status(30).updkz("0");
     conn().execute("update work_mkg set updkz='1' where kasten='10019' and flnr=1");
     run(processing::mode::Partial, "1");
     EXPECT_EQ(sampleStatus(K2, 1), 0);
@@ -107,7 +107,7 @@ TEST_F(ProcessingTest, FarmAssignedKeepsFindingsAndRebuildsOverview) {
     f().farm("276000000000001").block(1).edvnr(0).status(50);
     f().crate(1, K1, 1);
     f().sample(1, K2, 1);
-    f().analysis(1, K2, 1).noValues();
+    f().analysis(K2, 1).noValues();
     run();
     ASSERT_EQ(overviewStatus(1), 50);
     const int findings = count("select count(*) from work_update where pruef_id not between 520 and 550");
@@ -131,7 +131,7 @@ TEST_F(ProcessingTest, FarmAssignLeftRunsTheMatchingAgain) {
     run();
     ASSERT_EQ(sampleStatus(K2, 1), 30);
     ASSERT_EQ(overviewStatus(1), 20);
-    f().analysis(1, K2, 1).status(30).updkz("0");
+    f().analysis(K2, 1).status(30).updkz("0");
     conn().execute("update work_mkg set updkz='0' where kasten='10019'");
     run(processing::mode::FarmAssignLeft, "0");
     EXPECT_EQ(sampleStatus(K2, 1), 0);
@@ -251,15 +251,17 @@ TEST_F(ProcessingTest, ImportFlagReportsUnacknowledgedImportErrors) {
     EXPECT_FALSE(run().importErrors);
 }
 
-// The sample display open on block 1 gets 12 for its duplicate ear tags.
+// The sample display open on block 1 gets 12 for its duplicate ear tags;
+// the finding names the user whose display it was found in.
 TEST_F(ProcessingTest, DisplayLinesOfTheOpenBlockGetTwelve) {
     f().farm("276000000000001").block(1);
     f().sample(1, K1, 1).ohr("DE0111");
     f().sample(1, K1, 2).ohr("DE0111");
-    f().analysis(1, K1, 1);
-    f().analysis(1, K1, 2);
+    f().analysis(K1, 1);
+    f().analysis(K1, 2);
     conn().execute("insert into work_anzeige_neu (block, user_id, ohr, status_mkg) values (1, 7, 'DE0111', 0), (2, 7, 'DE0111', 0)");
-    conn().execute("insert into work_update (pruef_id, kasten) values (557, 'DE0111')");
+    conn().execute("insert into work_anzeige_neu (block, user_id, ohr, status_mkg) values (1, 8, 'DE0111', 0)");
+    conn().execute("insert into work_update (pruef_id, kasten, id) values (557, 'DE0111', 7)");
     rebuild->setDisplayBlock(1);
     rebuild->setMode(processing::mode::FarmAssigned);  // keeps the 557 row
     rebuild->request(*ctx);
@@ -267,14 +269,16 @@ TEST_F(ProcessingTest, DisplayLinesOfTheOpenBlockGetTwelve) {
 
     run();  // full run: farm line gets 12, but work_update lost the 557 row
     EXPECT_EQ(overviewStatus(1), 12);
-    conn().execute("insert into work_update (pruef_id, kasten) values (557, 'DE0111')");
+    conn().execute("insert into work_update (pruef_id, kasten, id) values (557, 'DE0111', 7)");
     rebuild->setMode(processing::mode::FarmAssigned);
     rebuild->request(*ctx);
-    EXPECT_EQ(count("select status_mkg from work_anzeige_neu where block=1"), 12);
+    EXPECT_EQ(count("select status_mkg from work_anzeige_neu where block=1 and user_id=7"), 12);
     EXPECT_EQ(count("select status_mkg from work_anzeige_neu where block=2"), 0);
     rebuild->setDisplayBlock(std::nullopt);
     rebuild->request(*ctx);
     EXPECT_EQ(count("select status_mkg from work_anzeige_neu where block=2"), 12);
+    // Another workstation's display of the same block keeps its lines.
+    EXPECT_EQ(count("select status_mkg from work_anzeige_neu where user_id=8"), 0);
 }
 
 // ---- refresh commands ----
@@ -383,9 +387,11 @@ TEST_F(ProcessingTest, BatchSummaryTakesTheBatchValuesFromAnyRowThatHasThem) {
     f().farm("276000000000001").block(1);
     f().sample(1, K1, 1);
     f().sample(1, K1, 2);
-    conn().execute("insert into work_msc (block, batch, flnr, updkz, status) values (1, '10000', 995, '1', 0)");
-    f().analysis(1, K1, 1).device("LAB7");
-    f().analysis(1, K1, 2).device("LAB7");
+    // A row without values in the same group (block and batch) as the results.
+    conn().execute("insert into work_msc (block, batch, flnr, updkz, status) values (" + db::n(f().fileBlock(K1)) +
+                   ", '10000', 995, '1', 0)");
+    f().analysis(K1, 1).device("LAB7");
+    f().analysis(K1, 2).device("LAB7");
     run();
     EXPECT_EQ(conn().scalar("select gname from work_batch_msc where batch='10000'"), "LAB7");
     EXPECT_EQ(conn().scalar("select udat from work_batch_neu where kasten='10000'"), "2024-03-02");

@@ -51,7 +51,7 @@ void farmWithCrate(Fixture& f, std::int64_t block, const char* kasten, const cha
     std::string pdatum = std::string(prd);
     pdatum.erase(std::remove(pdatum.begin(), pdatum.end(), '-'), pdatum.end());
     f.sample(block, kasten, 1).testDate(pdatum);
-    f.analysis(block, kasten, 1);
+    f.analysis(kasten, 1);
 }
 
 const OverviewCase kOverviewCases[] = {
@@ -69,7 +69,7 @@ const OverviewCase kOverviewCases[] = {
          f.farm("276000000000001").block(1);
          f.crate(1, K1, 2);
          f.sample(1, K2, 1);
-         f.analysis(1, K2, 1).noValues();
+         f.analysis(K2, 1).noValues();
      },
      {{1, 20}},
      "Betrieb  Fertig = 0 / Warten = 1 / Fehler = 0 / MSC Ohne = 0"},
@@ -77,7 +77,7 @@ const OverviewCase kOverviewCases[] = {
      [](Fixture& f) {
          f.farm("276000000000001").block(1);
          f.crate(1, K1, 2);
-         f.analysis(1, K1, 3).noValues();
+         f.analysis(K1, 3).noValues();
      },
      {{1, 0}},  // crate at 5 (placeholder), batch at 22
      "Betrieb  Fertig = 1 / Warten = 0 / Fehler = 0 / MSC Ohne = 0"},
@@ -86,8 +86,8 @@ const OverviewCase kOverviewCases[] = {
          f.farm("276000000000001").block(1);
          f.sample(1, K1, 1).ohr("DE0111");
          f.sample(1, K1, 2).ohr("DE0111");
-         f.analysis(1, K1, 1);
-         f.analysis(1, K1, 2);
+         f.analysis(K1, 1);
+         f.analysis(K1, 2);
      },
      {{1, 12}},
      "Betrieb  Fertig = 0 / Warten = 1 / Fehler = 0 / MSC Ohne = 0"},
@@ -96,8 +96,8 @@ const OverviewCase kOverviewCases[] = {
          f.farm("276000000000001").block(1).separateTags("T");
          f.sample(1, K1, 1).ohr("DE0111");
          f.sample(1, K1, 2).ohr("DE0111");
-         f.analysis(1, K1, 1);
-         f.analysis(1, K1, 2);
+         f.analysis(K1, 1);
+         f.analysis(K1, 2);
      },
      {{1, 0}},
      "Betrieb  Fertig = 1 / Warten = 0 / Fehler = 0 / MSC Ohne = 0"},
@@ -106,8 +106,8 @@ const OverviewCase kOverviewCases[] = {
          f.farm("276000000000001").block(1).testDate("2024-03-10");
          f.sample(1, K1, 1).testDate("20240301");
          f.sample(1, K1, 2).testDate("20240302");
-         f.analysis(1, K1, 1);
-         f.analysis(1, K1, 2);
+         f.analysis(K1, 1);
+         f.analysis(K1, 2);
          f.crate(1, K2, 1);
      },
      {{1, 29}},
@@ -117,8 +117,8 @@ const OverviewCase kOverviewCases[] = {
          f.farm("276000000000001").block(1).testDate("2024-03-02");
          f.sample(1, K1, 1).testDate("20240301");
          f.sample(1, K1, 2).testDate("20240303");
-         f.analysis(1, K1, 1);
-         f.analysis(1, K1, 2);
+         f.analysis(K1, 1);
+         f.analysis(K1, 2);
      },
      {{1, 0}},
      "Betrieb  Fertig = 1 / Warten = 0 / Fehler = 0 / MSC Ohne = 0"},
@@ -177,8 +177,8 @@ const OverviewCase kOverviewCases[] = {
      [](Fixture& f) {
          f.farm("276000000000001").block(1);
          f.crate(1, K1, 1);
-         f.analysis(7, K2, 1);
-         f.analysis(7, K2, 2);
+         f.analysis(K2, 1).block(7);
+         f.analysis(K2, 2).block(7);
      },
      {{1, 0}, {7, std::nullopt}},
      "Betrieb  Fertig = 1 / Warten = 0 / Fehler = 0 / MSC Ohne = 1"},
@@ -220,7 +220,7 @@ TEST_F(ProcessingTest, FarmLineCarriesTheFarmIconAndContinuationLinesTheEmptyOne
 TEST_F(ProcessingTest, WaitingFarmGetsItsIconRefreshed) {
     f().farm("276000000000001").block(1);
     f().sample(1, K1, 1);
-    f().analysis(1, K1, 1).noValues();
+    f().analysis(K1, 1).noValues();
     run();
     EXPECT_EQ(count("select count(*) from work_batch_neu a, schl_icon c where a.zeile1=1 and a.status_betr=20 "
                     "and c.art=1 and c.status=20 and a.icon_betr=c.icon"),

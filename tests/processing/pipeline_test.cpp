@@ -49,29 +49,29 @@ const SampleCase kSampleCases[] = {
     {"matched", [](Fixture& f) { f.farm("276000000000001").block(1); f.bottle(1, K1, 1); },
      {{Side::Sample, K1, 1, 0}, {Side::Analysis, K1, 1, 0}}},
     {"placeholder 5 for an analysis bottle without fat and protein",
-     [](Fixture& f) { f.farm("276000000000001").block(1); f.bottle(1, K1, 1); f.analysis(1, K1, 2).noValues(); },
+     [](Fixture& f) { f.farm("276000000000001").block(1); f.bottle(1, K1, 1); f.analysis(K1, 2).noValues(); },
      {{Side::Analysis, K1, 2, 22}, {Side::Placeholder, K1, 2, 5}, {Side::Sample, K1, 1, 0}}},
     {"placeholder 22 for an unmatched analysis bottle with values",
-     [](Fixture& f) { f.farm("276000000000001").block(1); f.bottle(1, K1, 1); f.analysis(1, K1, 2); },
+     [](Fixture& f) { f.farm("276000000000001").block(1); f.bottle(1, K1, 1); f.analysis(K1, 2); },
      {{Side::Analysis, K1, 2, 22}, {Side::Placeholder, K1, 2, 22}}},
     {"22 for an unmatched sample of a mixed crate",
      [](Fixture& f) { f.farm("276000000000001").block(1); f.bottle(1, K1, 1); f.sample(1, K1, 3); },
      {{Side::Sample, K1, 3, 22}, {Side::Sample, K1, 1, 0}}},
     {"7 when no bottle of the crate matched",
-     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1); f.analysis(1, K1, 2); },
+     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1); f.analysis(K1, 2); },
      {{Side::Sample, K1, 1, 7}, {Side::Analysis, K1, 2, 7}}},
     {"11 for a dated single sample marked P",
      [](Fixture& f) {
          f.farm("276000000000001").block(1);
          f.sample(1, K1, 1).entity("880022").prolion("P");
-         f.analysis(1, K1, 1);
+         f.analysis(K1, 1);
      },
      {{Side::Sample, K1, 1, 11}, {Side::Analysis, K1, 1, 11}}},
     {"16 without yield and without fat and protein",
-     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1).noYield(); f.analysis(1, K1, 1).noValues(); },
+     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1).noYield(); f.analysis(K1, 1).noValues(); },
      {{Side::Sample, K1, 1, 16}, {Side::Analysis, K1, 1, 0}}},
     {"17 with yield but without fat and protein",
-     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1); f.analysis(1, K1, 1).noValues(); },
+     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1); f.analysis(K1, 1).noValues(); },
      {{Side::Sample, K1, 1, 17}}},
     // The emptied cell count would count as 0 for the cell-count rule.
     {"17 after the pH rule emptied the values",
@@ -79,14 +79,14 @@ const SampleCase kSampleCases[] = {
          f.param("ZZPruef", "N");
          f.farm("276000000000001").block(1);
          f.sample(1, K1, 1);
-         f.analysis(1, K1, 1).ph("800");
+         f.analysis(K1, 1).ph("800");
      },
      {{Side::Sample, K1, 1, 17}}},
     {"an emptied cell count is below the cell-count limit",
-     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1); f.analysis(1, K1, 1).ph("800"); },
+     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1); f.analysis(K1, 1).ph("800"); },
      {{Side::Sample, K1, 1, 20}}},
     {"18 without yield but with values",
-     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1).noYield(); f.analysis(1, K1, 1).fat(0); },
+     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1).noYield(); f.analysis(K1, 1).fat(0); },
      {{Side::Sample, K1, 1, 18}}},
     {"19 above the crate size",
      [](Fixture& f) { f.farm("276000000000001").block(1); f.bottle(1, K1, 51); },
@@ -95,19 +95,19 @@ const SampleCase kSampleCases[] = {
      [](Fixture& f) { f.farm("276000000000001").block(1).crateType(1); f.bottle(1, K1, 51); },
      {{Side::Sample, K1, 51, 0}}},
     {"20 for a yield below the limit",
-     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1).yield(1.0); f.analysis(1, K1, 1); },
+     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1).yield(1.0); f.analysis(K1, 1); },
      {{Side::Sample, K1, 1, 20}}},
     {"20 from the yield in MKT",
-     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1).noYield().yieldMkt(1.5); f.analysis(1, K1, 1); },
+     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1).noYield().yieldMkt(1.5); f.analysis(K1, 1); },
      {{Side::Sample, K1, 1, 20}}},
     {"20 for a cell count above the limit",
-     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1); f.analysis(1, K1, 1).cells("12000"); },
+     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1); f.analysis(K1, 1).cells("12000"); },
      {{Side::Sample, K1, 1, 20}, {Side::Analysis, K1, 1, 0}}},
     {"25 for a bottle twice in the crate",
-     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1); f.sample(1, K1, 1); f.analysis(1, K1, 1); },
+     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1); f.sample(1, K1, 1); f.analysis(K1, 1); },
      {{Side::Sample, K1, 1, 25}, {Side::Analysis, K1, 1, 0}}},
     {"25 and a 998 placeholder for a bottle twice in the batch",
-     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1); f.analysis(1, K1, 1); f.analysis(1, K1, 1); },
+     [](Fixture& f) { f.farm("276000000000001").block(1); f.sample(1, K1, 1); f.analysis(K1, 1); f.analysis(K1, 1); },
      {{Side::Analysis, K1, 1, 25}, {Side::Placeholder, K1, 998, 25}, {Side::Sample, K1, 1, 0}}},
     {"40 for a crate and batch failing the check digit",
      [](Fixture& f) { f.farm("276000000000001").block(1); f.bottle(1, "12345", 1); },
@@ -124,15 +124,15 @@ const SampleCase kSampleCases[] = {
          f.farm("276000000000002").block(2);
          f.sample(1, K1, 1);
          f.sample(2, K1, 2);
-         f.analysis(3, K1, 1);
+         f.analysis(K1, 1);
      },
      {{Side::Sample, K1, 1, 50}, {Side::Sample, K1, 2, 50}, {Side::Analysis, K1, 1, 30}}},
     {"50 for a batch in two blocks",
      [](Fixture& f) {
          f.farm("276000000000001").block(1);
          f.sample(1, K1, 1);
-         f.analysis(3, K1, 1);
-         f.analysis(4, K1, 2);
+         f.analysis(K1, 1).block(3);
+         f.analysis(K1, 2).block(4);
      },
      {{Side::Analysis, K1, 1, 50}, {Side::Analysis, K1, 2, 50}, {Side::Sample, K1, 1, 30}}},
     {"99 without crate and yield",
@@ -178,16 +178,16 @@ TEST_P(CheckSwitch, OnlyNTurnsTheRuleOff) {
 }
 
 const SwitchCase kSwitchCases[] = {
-    {"MilchPruef", [](Fixture& f) { f.sample(1, K1, 1).yield(1.0); f.analysis(1, K1, 1); }, 20},
-    {"ZZPruef", [](Fixture& f) { f.sample(1, K1, 1); f.analysis(1, K1, 1).cells("12000"); }, 20},
-    {"InhaltoMKG", [](Fixture& f) { f.sample(1, K1, 1).noYield(); f.analysis(1, K1, 1); }, 18},
-    {"MKGoInhalt", [](Fixture& f) { f.sample(1, K1, 1); f.analysis(1, K1, 1).noValues(); }, 17},
-    {"FlOhneWert", [](Fixture& f) { f.sample(1, K1, 1).noYield(); f.analysis(1, K1, 1).noValues(); }, 16},
+    {"MilchPruef", [](Fixture& f) { f.sample(1, K1, 1).yield(1.0); f.analysis(K1, 1); }, 20},
+    {"ZZPruef", [](Fixture& f) { f.sample(1, K1, 1); f.analysis(K1, 1).cells("12000"); }, 20},
+    {"InhaltoMKG", [](Fixture& f) { f.sample(1, K1, 1).noYield(); f.analysis(K1, 1); }, 18},
+    {"MKGoInhalt", [](Fixture& f) { f.sample(1, K1, 1); f.analysis(K1, 1).noValues(); }, 17},
+    {"FlOhneWert", [](Fixture& f) { f.sample(1, K1, 1).noYield(); f.analysis(K1, 1).noValues(); }, 16},
     {"PHLoesch",
      [](Fixture& f) {
          f.param("ZZPruef", "N");
          f.sample(1, K1, 1);
-         f.analysis(1, K1, 1).ph("500");
+         f.analysis(K1, 1).ph("500");
      },
      17},
 };
@@ -205,6 +205,68 @@ TEST_F(ProcessingTest, CheckDigitSwitch) {
     EXPECT_EQ(sampleStatus("12345", 1), 40);
 }
 
+
+// A file that repeats its bottles: every repeat of a bottle outside the pH
+// limits loses its values, and nothing else does.
+TEST_F(ProcessingTest, PhRuleEmptiesEveryRepeatOfABottleAndNoOtherRow) {
+    f().param("ZZPruef", "N");
+    f().farm("276000000000001").block(1);
+    struct Row {
+        const char* batch;
+        int flnr;
+        const char* ph;
+        bool fourier;
+        bool emptied;
+    };
+    const Row rows[] = {
+        {K1, 1, "800", true, true},  {K1, 1, "800", true, true},  {K1, 1, "800", true, true},
+        {K1, 2, "660", true, false}, {K1, 2, "660", true, false}, {K1, 3, "800", false, false},
+        {K2, 1, "660", true, false}, {K2, 2, "500", true, true},  {K2, 2, "500", true, true},
+    };
+    for (const Row& r : rows) f().analysis(r.batch, r.flnr).ph(r.ph, r.fourier);
+    run();
+    EXPECT_EQ(count("select count(*) from work_update where pruef_id=200"), 5);
+    for (const Row& r : rows) {
+        const std::string where = " from work_msc where batch=" + db::q(r.batch) + " and flnr=" + db::n(r.flnr);
+        const int all = count("select count(*)" + where);
+        EXPECT_EQ(count("select count(*)" + where + " and concat(fp,ep,lp,hst,zz)=\"\""), r.emptied ? all : 0)
+            << r.batch << "/" << r.flnr;
+    }
+}
+
+// ---- duplicate analysis bottles, as they arrive: the analyser file has its own block ----
+
+struct DuplicateCase {
+    const char* name;
+    std::vector<int> analysed;  // bottle numbers of the analyser file, in order
+    int crateStatus;
+    int placeholders;           // bottle-998 rows of the crate
+};
+
+void PrintTo(const DuplicateCase& c, std::ostream* os) { *os << c.name; }
+
+class DuplicateAnalysisBottles : public ProcessingTest, public ::testing::WithParamInterface<DuplicateCase> {};
+
+TEST_P(DuplicateAnalysisBottles, MarkTheCrateAndKeepTheFarmFromBeingReady) {
+    const DuplicateCase& c = GetParam();
+    f().farm("276000000000001").block(1);
+    for (int flnr = 1; flnr <= 3; ++flnr) f().sample(1, K1, flnr);
+    for (int flnr : c.analysed) f().analysis(K1, flnr);
+    ASSERT_NE(f().fileBlock(K1), 1);
+    run();
+    EXPECT_EQ(count("select status_batch from work_batch_mkg where kasten=\"10000\""), c.crateStatus);
+    EXPECT_EQ(count("select count(*) from work_mkg where flnr=998 and status=25 and block=1 and kasten=\"10000\""),
+              c.placeholders);
+    EXPECT_EQ(overviewStatus(1), c.crateStatus > 6 ? 20 : 0);
+}
+
+const DuplicateCase kDuplicateCases[] = {
+    {"no bottle twice", {1, 2, 3}, 0, 0},
+    {"one bottle twice", {1, 2, 2, 3}, 25, 1},
+    {"every bottle twice", {1, 1, 2, 2, 3, 3}, 25, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DuplicateAnalysisBottles, ::testing::ValuesIn(kDuplicateCases));
 // ---- farm status ----
 
 struct FarmCase {

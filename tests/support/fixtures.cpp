@@ -168,6 +168,7 @@ AnalysisRow::AnalysisRow(db::Connection& db, std::int64_t block, std::string_vie
     row_.text("UDAT", "2024-03-02");
     row_.text("IDAT", "2024-03-02 10:00:00");
 }
+AnalysisRow& AnalysisRow::block(std::int64_t b) { row_.number("Block", static_cast<double>(b)); return *this; }
 AnalysisRow& AnalysisRow::fat(int v) { row_.text("FP", std::to_string(v)); return *this; }
 AnalysisRow& AnalysisRow::protein(int v) { row_.text("EP", std::to_string(v)); return *this; }
 AnalysisRow& AnalysisRow::noValues() {
@@ -202,9 +203,17 @@ std::uint64_t MasterRow::write() { return row_.write(); }
 
 // ---- Fixture ----
 
+std::int64_t Fixture::fileBlock(std::string_view batch) {
+    for (const auto& [b, block] : fileBlocks_)
+        if (b == batch) return block;
+    const std::int64_t block = 9001 + static_cast<std::int64_t>(fileBlocks_.size());
+    fileBlocks_.emplace_back(std::string(batch), block);
+    return block;
+}
+
 void Fixture::bottle(std::int64_t block, std::string_view kasten, int flnr) {
     sample(block, kasten, flnr);
-    analysis(block, kasten, flnr);
+    analysis(kasten, flnr);
 }
 
 void Fixture::crate(std::int64_t block, std::string_view kasten, int count) {

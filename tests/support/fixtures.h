@@ -5,7 +5,11 @@
 //   Fixture f(conn());
 //   f.farm("276000012345678").block(1).edvnr(4711);
 //   f.sample(1, "10010", 1).yield(25.0);
-//   f.analysis(1, "10010", 1).fat(412).protein(340);
+//   f.analysis("10010", 1).fat(412).protein(340);
+//
+// As with real imports, every analyser file has its own block: the analyses
+// of a batch come in the block of that batch's file, never in the samples'
+// block (.block() puts a row into another file's block).
 //
 // Each builder writes its row when the statement ends (or at write()).
 // Defaults describe the ordinary case: a farm with valid codes and test date,
@@ -93,6 +97,7 @@ private:
 class AnalysisRow {
 public:
     AnalysisRow(db::Connection& db, std::int64_t block, std::string_view batch, int flnr);
+    AnalysisRow& block(std::int64_t b);  // the block of another analyser file
     AnalysisRow& fat(int hundredths);
     AnalysisRow& protein(int hundredths);
     AnalysisRow& noValues();           // FP and EP empty
@@ -126,12 +131,15 @@ public:
 
     FarmRow farm(std::string_view betrieb) { return FarmRow(db_, betrieb); }
     SampleRow sample(std::int64_t block, std::string_view kasten, int flnr) { return SampleRow(db_, block, kasten, flnr); }
-    AnalysisRow analysis(std::int64_t block, std::string_view batch, int flnr) {
-        return AnalysisRow(db_, block, batch, flnr);
-    }
+    // An analysis row in the block of its batch's analyser file.
+    AnalysisRow analysis(std::string_view batch, int flnr) { return AnalysisRow(db_, fileBlock(batch), batch, flnr); }
+    // The block of the analyser file that brings a batch: one per batch,
+    // numbered above every sample block the tests use.
+    std::int64_t fileBlock(std::string_view batch);
     MasterRow master(std::int64_t edvnr) { return MasterRow(db_, edvnr); }
 
-    // A matched bottle: sample and analysis with the ordinary values.
+    // A matched bottle: sample (in the farm's block) and analysis (in its
+    // file's block) with the ordinary values.
     void bottle(std::int64_t block, std::string_view kasten, int flnr);
     // A crate of bottles 1..count, each a matched bottle.
     void crate(std::int64_t block, std::string_view kasten, int count);
@@ -145,6 +153,7 @@ public:
 
 private:
     db::Connection& db_;
+    std::vector<std::pair<std::string, std::int64_t>> fileBlocks_;  // batch, block
 };
 
 }  // namespace palvorin::test

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +14,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -28,6 +28,7 @@
 #include "gui/mainwindow/about_box.h"
 #include "gui/mainwindow/password_dialog.h"
 #include "gui/mainwindow/qt_operator.h"
+#include "gui/review/batch_page.h"
 #include "platform/shell.h"
 
 namespace palvorin::gui {
@@ -289,6 +290,13 @@ QWidget* THauptForm::buildBetriebePage() {
         {"&Ge", "BitBtn28Click", "BitBtn28"},
     };
     for (const auto& b : btns) buttons->addWidget(commandButton(b, page, false));
+    // "&Ge" is never seen: it only carries ALT+G, the quick refresh, which the
+    // window hands to it (the label "Anzei&ge " shows the letter but does not
+    // take the key).
+    for (QAbstractButton* ge : buttonsFor("BitBtn28Click")) {
+        ge->setHidden(true);
+        ge->setProperty("hiddenKey", true);
+    }
     buttons->addStretch(1);
     row->addLayout(buttons);
 
@@ -327,87 +335,19 @@ QWidget* THauptForm::buildBetriebePage() {
 }
 
 QWidget* THauptForm::buildBatchPage() {
-    auto* page = new QWidget;
-    page->setObjectName("TabBatch");
-    auto* col = new QVBoxLayout(page);
-
-    auto* top = new QHBoxLayout;
-    for (const char* name : {"wwDBComboBox1", "wwDBComboBox2", "ComboBox1"}) {
-        auto* c = new QComboBox(page);
-        c->setObjectName(name);
-        c->setEnabled(false);
-        c->setMinimumWidth(140);
-        top->addWidget(c);
-    }
-    top->addStretch(1);
-    col->addLayout(top);
-
-    // A tool bar of its own: what does not fit goes behind its extension arrow.
-    auto* strip = new QToolBar(page);
-    strip->setObjectName("ToolStripBatch");
-    struct Speed {
-        const char* text;
-        bool editing;
-        const char* name;
-    };
-    const Speed speeds[] = {
-        {"Probedaten ändern", true, "SpeedProbedaten"},
-        {"MSC-Flasche einfügen", true, "SpeedMscEinfuegen"},
-        {"MSC-Flasche ändern", true, "SpeedMscAendern"},
-        {"Flasche löschen", true, "SpeedFlascheLoeschen"},
-        {"Zeile löschen", true, "SpeedZeileLoeschen"},
-        {"MKG-Flaschen aufrücken", true, "SpeedMkgAufruecken"},
-        {"MSC-Flaschen aufrücken", true, "SpeedMscAufruecken"},
-        {"MSC-Flaschen leeren", true, "SpeedMscLeeren"},
-        {"Leerflaschen erzeugen", true, "SpeedLeerflaschen"},
-        {"Grenzwerte bestätigen", true, "SpeedGrenzwerte"},
-        {"Zusatzfeld(er) anzeigen je Flasche", false, "SpeedZusatzfelder"},
-        {"Prüfdatum eines Blocks, nicht eines Kastens manipulieren !!", false, "SpeedPruefdatum"},
-        {"Drucken", false, "SpeedDrucken"},
-        {"Drucken der BHV1 - Formulare", false, "SpeedBhvDruck"},
-        {"bestimmten Drucker für den Formulardruck auswählen", false, "SpeedBhvDrucker"},
-        {"Ausgabe der BHV1-Daten in eine Datei", false, "SpeedBhvDatei"},
-    };
+    // The tab's contents are the review faces'; the frame binds their controls.
+    auto* page = new BatchPage;
     int bhv = 0;
-    for (const auto& s : speeds) {
-        auto* b = new QToolButton(page);
-        b->setObjectName(QString::fromLatin1(s.name));
-        const QString text = QString::fromUtf8(s.text);
-        b->setText(text.size() > 24 ? text.left(22) + "…" : text);
-        b->setToolTip(text);
-        b->setStatusTip(text);
-        bindButton(b, text, s.editing);
-        QAction* a = strip->addWidget(b);
-        bound_.back().toolAction = a;
-        if (QString::fromLatin1(s.name).startsWith("SpeedBhv")) {
-            bhvButtons_[bhv++] = a;
-            a->setVisible(false);
+    for (const auto& c : page->controls()) {
+        bindButton(c.button, c.handler, c.editing);
+        bound_.back().toolAction = c.toolAction;
+        if (c.bhv && bhv < 3) {
+            bhvButtons_[bhv++] = c.toolAction;
+            c.toolAction->setVisible(false);
         }
     }
-    col->addWidget(strip);
-
-    sampleGrid_ = placeholder("BatchAnzeigeGrid", QStringLiteral("Kein Betrieb gewählt."), page);
-    sampleGrid_->setToolTip(
-        QStringLiteral("linke Maustaste: einzelne Markierung -- rechte Maustaste: Gruppenmarkierung unterhalb -- "
-                       "mittlere Maustaste: Gruppenmarkierung oberhalb"));
-    col->addWidget(sampleGrid_, 1);
-
-    auto* bottom = new QHBoxLayout;
-    struct Btn {
-        const char* text;
-        bool editing;
-    };
-    const Btn btns[] = {{"Ändern Flasche ", true}, {"Löschen MKG", true},   {"Speichern", true},
-                        {"Bestätigen", true},      {"Einfügen MSC", true},  {"Löschen MSC", true},
-                        {"Aufrücken MSC", true},   {"Wert leeren", true},   {"Drucken", false}};
-    for (const auto& b : btns) {
-        auto* pb = new QPushButton(QString::fromUtf8(b.text), page);
-        pb->setAutoDefault(false);
-        bindButton(pb, "Batch:" + QString::fromUtf8(b.text), b.editing);
-        bottom->addWidget(pb);
-    }
-    bottom->addStretch(1);
-    col->addLayout(bottom);
+    sampleGrid_ = page->gridPlaceholder();
+    batchPage_ = page;
     return page;
 }
 
@@ -442,6 +382,19 @@ void THauptForm::buildStatusBar() {
         panels_[std::size_t(i)]->setFrameShadow(QFrame::Sunken);
         bar->addWidget(panels_[std::size_t(i)], i == 3 ? 1 : 0);
     }
+    hint_ = new QLabel(bar);
+    hint_->setObjectName("StatusHint");
+    hint_->setMinimumWidth(200);
+    hint_->setFrameShape(QFrame::Panel);
+    hint_->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(hint_, 1);
+    // A message of the status bar itself would hide the panels: it goes to
+    // the hint panel instead.
+    connect(bar, &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty()) return;
+        showHint(text);
+        statusBar()->clearMessage();
+    });
     gauge_ = new QProgressBar(bar);
     gauge_->setObjectName("Gauge");
     gauge_->setMaximumWidth(200);
@@ -497,6 +450,9 @@ void THauptForm::updateControls() {
 }
 
 void THauptForm::applyLogin(const foundation::LoginState& login) {
+    const QString barHint = QString::fromStdString(foundation::statusBarHint(login));
+    statusBar()->setToolTip(barHint);
+    panels_[0]->setToolTip(barHint);
     right_ = login.right;
     restrictedMenus_ = login.restrictedMenus;
     userMaintenance_ = login.userMaintenance;
@@ -521,6 +477,7 @@ void THauptForm::layoutWindow() {
 void THauptForm::showInitialPage() {
     pages_->setCurrentIndex(int(Page::Betriebe));
     lastPage_ = int(Page::Betriebe);
+    if (initialPageShown) initialPageShown();
 }
 
 void THauptForm::focusOverview() {
@@ -556,6 +513,13 @@ void THauptForm::onPageChanged(int index) {
     if (pageChanged) pageChanged(to);
 }
 
+void THauptForm::setBhvButtons(bool visible, const QString& printerHint) {
+    for (auto& b : bhvButtons_)
+        if (b) b->setVisible(visible);
+    for (QAbstractButton* b : buttonsFor(QStringLiteral("bestimmten Drucker für den Formulardruck auswählen")))
+        b->setToolTip(printerHint);
+}
+
 void THauptForm::setStatusPanel(int index, const QString& text) {
     if (index >= 0 && index < 4) panels_[std::size_t(index)]->setText(text);
 }
@@ -563,6 +527,10 @@ void THauptForm::setStatusPanel(int index, const QString& text) {
 QString THauptForm::statusPanel(int index) const {
     return index >= 0 && index < 4 ? panels_[std::size_t(index)]->text() : QString();
 }
+
+QString THauptForm::hintText() const { return hint_->text(); }
+
+void THauptForm::showHint(const QString& hint) { hint_->setText(hint); }
 
 void THauptForm::showProgress(int position, int max, const QString& text) {
     gauge_->setVisible(max > 0 && position < max);
@@ -630,14 +598,28 @@ void THauptForm::toggleSize() {
         showNormal();
 }
 
-QAbstractButton* THauptForm::toolButtonForKey(int key) const {
+QAbstractButton* THauptForm::buttonForAltKey(int key) const {
     const QKeyCombination wanted(Qt::AltModifier, Qt::Key(key));
     for (const auto& b : bound_) {
-        if (!b.button || !b.button->property("toolStrip").toBool()) continue;
+        if (!b.button || !(b.button->property("toolStrip").toBool() || b.button->property("hiddenKey").toBool())) continue;
         const QKeySequence m = QKeySequence::mnemonic(b.button->text());
         if (!m.isEmpty() && m[0] == wanted) return b.button;
     }
     return nullptr;
+}
+
+bool THauptForm::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::StatusTip:
+        // Hints go to their own panel; the status bar keeps its four panels.
+        showHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    case QEvent::Leave:
+        showHint({});  // no hint stays behind when the pointer leaves the window
+        break;
+    default: break;
+    }
+    return QMainWindow::event(event);
 }
 
 bool THauptForm::belongsHere(QObject* watched) const {
@@ -651,8 +633,14 @@ bool THauptForm::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || !belongsHere(watched)) return false;
     if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != this) return false;
-    QAbstractButton* b = toolButtonForKey(key->key());
-    if (!b || !b->isEnabled()) return false;
+    QAbstractButton* b = buttonForAltKey(key->key());
+    if (!b) return false;
+    if (!b->isEnabled()) {
+        // The hidden button's key belongs to it even when it cannot run yet.
+        if (!b->property("hiddenKey").toBool()) return false;
+        event->accept();
+        return true;
+    }
     const auto rule = foundation::commandRule(b->property("handler").toString().toStdString());
     if (right_ != foundation::AccessRight::Write && rule && rule->changing) return false;  // hidden button
     event->accept();

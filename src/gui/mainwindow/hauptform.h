@@ -27,6 +27,7 @@ class QVBoxLayout;
 
 namespace palvorin::gui {
 
+class BatchPage;
 class QtOperator;
 
 class THauptForm : public QMainWindow, public foundation::StartupView {
@@ -56,10 +57,15 @@ public:
     void setSampleWidget(QWidget* w);
     void setMasterDataWidget(QWidget* w);
     QWidget* overviewWidget() const { return overview_; }
+    BatchPage* batchPage() const { return batchPage_; }
 
     // Tab protocol of later steps: changing may refuse, changed follows.
     std::function<bool(foundation::Page from, foundation::Page to)> pageChanging;
     std::function<void(foundation::Page)> pageChanged;
+    // The first page after the login is shown (start-up).
+    std::function<void()> initialPageShown;
+    // The BHV buttons of "Batch" (farms with BHV mark "B") and the hint of their printer button.
+    void setBhvButtons(bool visible, const QString& printerHint);
     foundation::Page activePage() const;
     void setActivePage(foundation::Page page);
 
@@ -67,6 +73,9 @@ public:
 
     void setStatusPanel(int index, const QString& text);
     QString statusPanel(int index) const;
+    // The hint of the control under the pointer: a panel of its own beside
+    // the four, which stay visible.
+    QString hintText() const;
     void showProgress(int position, int max, const QString& text);
 
     // Controls by handler name (tests, wiring).
@@ -92,6 +101,7 @@ signals:
     void finished(int exitCode);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -122,7 +132,9 @@ private:
     void openHelp(const char* page);
     void startLiveSupport();
     void toggleSize();
-    QAbstractButton* toolButtonForKey(int key) const;
+    // The tool-strip button, or the hidden button ("&Ge"), whose ALT key this is.
+    QAbstractButton* buttonForAltKey(int key) const;
+    void showHint(const QString& hint);
     bool belongsHere(QObject* watched) const;
     void updateStartPanel();
 
@@ -147,9 +159,11 @@ private:
     QToolBar* toolStrip_ = nullptr;
     QWidget* overview_ = nullptr;
     QWidget* sampleGrid_ = nullptr;
+    BatchPage* batchPage_ = nullptr;
     QWidget* masterData_ = nullptr;
     QLabel* startPanel_ = nullptr;
     std::array<QLabel*, 4> panels_{};
+    QLabel* hint_ = nullptr;
     QProgressBar* gauge_ = nullptr;
     QTimer* clock_ = nullptr;
     QPointer<QAction> bhvButtons_[3];  // visible only for farms with BHV mark "B"

@@ -2,12 +2,16 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 #include <map>
 
 #include "scripted_operator.h"
@@ -296,6 +300,109 @@ TEST(HauptForm, QuickFilterHintsAndPlaceholders) {
     EXPECT_EQ(w.overviewWidget(), grid);
     EXPECT_EQ(grid->objectName(), "BetriebeAnzeigeGrid");
     EXPECT_EQ(w.findChildren<QWidget*>("BetriebeAnzeigeGrid").size(), 1);
+}
+
+// However a hint arrives, it has a panel of its own: user, right, counts and
+// clock stay where they are, and no hint stays behind.
+TEST(HauptForm, HintsGoToTheirOwnPanelAndTheFourPanelsStay) {
+    THauptForm w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.setStatusPanel(0, "Benutzer = MAYER");
+    w.setStatusPanel(1, "Status schreiben");
+    w.setStatusPanel(2, "Betrieb  Fertig = 1 / Warten = 0 / Fehler = 0 / MSC Ohne = 0");
+    QAbstractButton* import = w.buttonsFor("ImportBtnClick")[0];
+    QAbstractButton* print = w.buttonsFor("Drucken")[0];
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        std::function<void()> hide;
+        QString hint;
+    };
+    const QPointF at(2, 2);
+    const Case cases[] = {
+        {"pointer on a tool button",
+         [&] {
+             QEnterEvent enter(at, at, import->mapToGlobal(at));
+             QApplication::sendEvent(import, &enter);
+         },
+         [&] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(import, &leave);
+         },
+         "Import (ALT+I)"},
+        {"status tip of a button of another page",
+         [&] {
+             QStatusTipEvent tip("Drucken");
+             QApplication::sendEvent(print, &tip);
+         },
+         [&] {
+             QStatusTipEvent tip("");
+             QApplication::sendEvent(print, &tip);
+         },
+         "Drucken"},
+        {"a message of the status bar", [&] { w.statusBar()->showMessage("Bitte warten"); },
+         [&] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(&w, &leave);
+         },
+         "Bitte warten"},
+    };
+    for (const Case& c : cases) {
+        c.show();
+        EXPECT_EQ(w.hintText(), c.hint) << c.name;
+        for (int i = 0; i < 4; ++i) {
+            auto* panel = w.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i + 1));
+            ASSERT_TRUE(panel);
+            EXPECT_TRUE(panel->isVisible()) << c.name << ": panel " << i + 1;
+        }
+        EXPECT_EQ(w.statusPanel(0), "Benutzer = MAYER") << c.name;
+        EXPECT_EQ(w.statusPanel(2), "Betrieb  Fertig = 1 / Warten = 0 / Fehler = 0 / MSC Ohne = 0") << c.name;
+        EXPECT_EQ(w.statusBar()->currentMessage(), "") << c.name;
+        c.hide();
+        EXPECT_EQ(w.hintText(), "") << c.name;
+    }
+}
+
+TEST(HauptForm, MainUserTextIsAlsoTheStatusBarsHint) {
+    THauptForm w;
+    auto reader = login(foundation::AccessRight::Read);
+    reader.mainUserMode = true;
+    reader.mainUserName = "CHEF";
+    w.applyLogin(reader);
+    EXPECT_EQ(w.statusBar()->toolTip(), "Haupt-Benutzer = CHEF // MAYER --> NUR LESEN ");
+    w.applyLogin(login(foundation::AccessRight::Write));
+    EXPECT_EQ(w.statusBar()->toolTip(), "");
+}
+
+// "&Ge" is hidden and carries ALT+G, the quick refresh; the label "Anzei&ge "
+// shares the letter but not the key.
+TEST(HauptForm, AltGRunsTheQuickRefreshOfTheHiddenButton) {
+    test::ScriptedOperator op;
+    THauptForm w;
+    w.setOperator(&op);
+    int quick = 0, refresh = 0;
+    w.setHandler("Label41Click", [&] { ++refresh; });
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.applyLogin(login(foundation::AccessRight::Write));
+    ASSERT_EQ(w.buttonsFor("BitBtn28Click").size(), 1);
+    EXPECT_FALSE(w.buttonsFor("BitBtn28Click")[0]->isVisible());
+
+    // Before the quick refresh is wired, the key runs nothing else either.
+    QTest::keyClick(&w, Qt::Key_G, Qt::AltModifier);
+    EXPECT_EQ(refresh, 0);
+
+    w.setHandler("BitBtn28Click", [&] { ++quick; });
+    EXPECT_FALSE(w.buttonsFor("BitBtn28Click")[0]->isVisible());
+    QTest::keyClick(&w, Qt::Key_G, Qt::AltModifier);
+    EXPECT_EQ(quick, 1);
+    EXPECT_EQ(refresh, 0);
+    // The label still refreshes when clicked.
+    for (QAbstractButton* b : w.buttonsFor("Label41Click"))
+        if (b->text() == "Anzei&ge ") b->click();
+    EXPECT_EQ(refresh, 1);
+    EXPECT_EQ(quick, 1);
 }
 
 TEST(HauptForm, PageChangeCanBeRefused) {
