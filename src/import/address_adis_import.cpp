@@ -5,9 +5,11 @@
 // with the journal's note that it was read.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "db/connection.h"
+#include "db/transaction.h"
 #include "foundation/text.h"
 #include "import/adis.h"
 #include "import/address_import.h"
@@ -117,14 +119,15 @@ private:
         }
         files_.startReading(file);
         FileCounts counts;
-        ctx_.db.execute("start transaction");
+        std::optional<db::Transaction> tx(std::in_place, ctx_.db);
         try {
             readLines(writer, r.bytes, counts);
             finishBatch(writer);
             files_.markRead(file);
             files_.checkpoint("reading");
-            ctx_.db.execute("commit");
+            tx->commit();
         } catch (const adis::FormatError& e) {
+            tx.reset();
             rollBack(file);
             const std::string name = file.filename().string();
             const auto source = files_.source(file);
@@ -137,6 +140,7 @@ private:
             }
             return;
         } catch (...) {
+            tx.reset();
             rollBack(file);
             throw;
         }
@@ -154,9 +158,9 @@ private:
                            address_text::ArchiveFailed);
     }
 
+    // After the rollback: the index and the file as they were before the file.
     void rollBack(const fs::path& file) {
         try {
-            ctx_.db.execute("rollback");
             index_.load(ctx_.db);
             files_.backToWork(file);
         } catch (...) {

@@ -4,7 +4,10 @@
 // of a file run in one transaction that also marks the file read.
 #include <filesystem>
 
+#include <optional>
+
 #include "db/connection.h"
+#include "db/transaction.h"
 #include "foundation/text.h"
 #include "import/address_import.h"
 #include "import/address_record.h"
@@ -96,7 +99,7 @@ private:
         files_.startReading(file);
         int inserted = 0, updated = 0;
         bool held = false;
-        ctx_.db.execute("start transaction");
+        std::optional<db::Transaction> tx(std::in_place, ctx_.db);
         try {
             std::size_t badLength = 0;
             PassEnd end = updatePass(writer, r.bytes, inserted, updated, badLength);
@@ -112,11 +115,11 @@ private:
             } else {
                 files_.markRead(file);
             }
-            ctx_.db.execute("commit");
+            tx->commit();
         } catch (...) {
             // Nothing of the file is kept; it stays in "\work" for the next run.
+            tx.reset();
             try {
-                ctx_.db.execute("rollback");
                 index_.load(ctx_.db);
                 files_.backToWork(file);
             } catch (...) {

@@ -1,9 +1,11 @@
 // Parameter files: the allowlist, the line format, and the file applied in one transaction.
 #include "import/parameter_import.h"
 
+#include <optional>
 #include <set>
 
 #include "db/connection.h"
+#include "db/transaction.h"
 #include "foundation/directories.h"
 #include "foundation/text.h"
 #include "import/files.h"
@@ -141,7 +143,7 @@ bool importParameterFile(foundation::Context& ctx, const fs::path& file) {
 
     const bool update = isUpdateFile(file);
     std::size_t at = 0;
-    ctx.db.execute("start transaction");
+    std::optional<db::Transaction> tx(std::in_place, ctx.db);
     try {
         if (!update) ctx.db.execute("delete from " + quotedName(tables.front().name));
         for (; at < parsed.lines.size(); ++at) {
@@ -165,12 +167,9 @@ bool importParameterFile(foundation::Context& ctx, const fs::path& file) {
             }
             ctx.db.execute(sql);
         }
-        ctx.db.execute("commit");
+        tx->commit();
     } catch (const std::exception& e) {
-        try {
-            ctx.db.execute("rollback");
-        } catch (...) {
-        }
+        tx.reset();
         const std::size_t line = at < parsed.lines.size() ? parsed.lines[at].number : 0;
         ctx.op.message(fileError(file, line, e.what()), foundation::MessageKind::Error);
         return false;
