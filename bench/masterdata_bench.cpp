@@ -9,7 +9,8 @@
 // LOAD DATA (timed: the floor), then an address file of the same farms (2 %
 // of them new, the rest known with new names and addresses) is imported,
 // once fixed-width and once as ADIS, each into its own fresh master data.
-// With --repeat the best run of each counts.
+// With --repeat the best run of each counts. With --interleaved the ADIS file
+// gives each farm's address record right after its farm record.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -99,6 +100,33 @@ struct Times {
     long rows = 0;
 };
 
+// The same ADIS file with both definitions first and each farm's two records
+// next to each other, as a data centre may also write it.
+std::string interleave(const std::string& adis) {
+    std::vector<std::string> head, farm, address, tail;
+    std::size_t from = 0;
+    while (from < adis.size()) {
+        std::size_t end = adis.find("\r\n", from);
+        if (end == std::string::npos) end = adis.size();
+        std::string line = adis.substr(from, end - from);
+        from = end + 2;
+        if (line.rfind("VN880001", 0) == 0) farm.push_back(line);
+        else if (line.rfind("VN880021", 0) == 0) address.push_back(line);
+        else if (farm.empty() || line.rfind("DN", 0) == 0) head.push_back(line);
+        else tail.push_back(line);
+    }
+    std::string out;
+    for (const auto& l : head) out += l + "\r\n";
+    for (std::size_t i = 0; i < std::max(farm.size(), address.size()); ++i) {
+        if (i < farm.size()) out += farm[i] + "\r\n";
+        if (i < address.size()) out += address[i] + "\r\n";
+    }
+    for (const auto& l : tail) out += l + "\r\n";
+    return out;
+}
+
+bool interleaved = false;
+
 Times measure(const db::ConnectParams& server, const fs::path& root, int farms, int repeat) {
     const auto all = gendata::syntheticAddressFarms(farms + farms / 50, 100001, 3);
     const std::vector<gendata::AddressFarm> existing(all.begin(), all.begin() + farms);
@@ -109,7 +137,8 @@ Times measure(const db::ConnectParams& server, const fs::path& root, int farms, 
         f.street += "a";
     }
     const std::string fixedBytes = gendata::addressFileBytes(file);
-    const std::string adisBytes = gendata::adisAddressFileBytes(file, "20240308");
+    std::string adisBytes = gendata::adisAddressFileBytes(file, "20240308");
+    if (interleaved) adisBytes = interleave(adisBytes);
     Times t;
     for (int r = 0; r < repeat; ++r) {
         Site s;
@@ -134,8 +163,9 @@ int main(int argc, char** argv) {
         if (a == "--socket") server.unixSocket = next();
         else if (a == "--farms") farms = std::stoi(next());
         else if (a == "--repeat") repeat = std::max(1, std::stoi(next()));
+        else if (a == "--interleaved") interleaved = true;
         else {
-            std::cerr << "usage: masterdata_bench --socket SOCK [--farms N] [--repeat N]\n";
+            std::cerr << "usage: masterdata_bench --socket SOCK [--farms N] [--repeat N] [--interleaved]\n";
             return 2;
         }
     }
