@@ -5,7 +5,9 @@
 // with the journal's note that it was read.
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <unordered_map>
 #include <stdexcept>
 
 #include "db/connection.h"
@@ -103,7 +105,6 @@ private:
         adis::Layout layout;
         std::vector<std::string> columns;  // update columns, by item alias (each once)
         std::vector<int> itemColumn;       // per layout item: index into columns, -1 = not stored
-        std::vector<std::string> insertColumns;
         bool read = false;
         bool address = false;  // 880021: rows without a short name get one
         int shortName = -1;    // the column KURZBEZ among columns, -1 = none
@@ -165,12 +166,13 @@ private:
             files_.backToWork(file);
         } catch (...) {
         }
-        batchIds_.clear();
-        batchKeys_.clear();
+        updates_.clear();
+        updateAt_.clear();
+        inserts_.clear();
+        insertAt_.clear();
     }
 
     void readLines(StammWriter& writer, std::string_view bytes, FileCounts& counts) {
-        current_ = nullptr;
         farm_ = Definition{};
         address_ = Definition{};
         LineCursor lines(bytes);
@@ -184,17 +186,17 @@ private:
             } else if (adis::startsWith(line, "DN880021")) {
                 define(writer, address_, line, true);
             } else if (adis::startsWith(line, "VN880001")) {
-                record(writer, farm_, line, counts, 0);
+                record(farm_, line, counts, 0);
             } else if (adis::startsWith(line, "VN880021")) {
-                record(writer, address_, line, counts, 2);
+                record(address_, line, counts, 2);
             }
-            if (writer.pending() >= StammWriter::kBatch) finishBatch(writer);
+            if (pendingRows() >= StammWriter::kBatch) finishBatch(writer);
         }
     }
 
     void define(StammWriter& writer, Definition& d, std::string_view line, bool address) {
+        // Rows of the earlier definition are written first, so that lookups see them.
         finishBatch(writer);
-        current_ = nullptr;
         d = Definition{};
         d.layout = adis::parseDefinition(line);
         dict_.resolve(d.layout, adis::LookupMode::Address);
@@ -211,23 +213,10 @@ private:
             }
             d.itemColumn.push_back(at);
         }
-        // A new row gets its farm number, sub-unit and EDVNR 0 unless its items set them.
-        d.insertColumns = d.columns;
-        for (const char* c : {"BS", "AE", "EDVNR"})
-            if (std::find(d.columns.begin(), d.columns.end(), c) == d.columns.end()) d.insertColumns.push_back(c);
         for (std::size_t c = 0; c < d.columns.size(); ++c)
             if (adis::equalsIgnoreCase(d.columns[c], "KURZBEZ")) d.shortName = int(c);
         d.read = true;
         d.address = address;
-        use(writer, d);
-    }
-
-    // The writer takes the rows of one definition at a time.
-    void use(StammWriter& writer, const Definition& d) {
-        if (current_ == &d) return;
-        finishBatch(writer);
-        writer.setColumns(d.columns, d.insertColumns);
-        current_ = &d;
     }
 
     // The stamm_adr column an alias names when base_felder knows it; "" otherwise.
@@ -238,7 +227,7 @@ private:
         return {};
     }
 
-    void record(StammWriter& writer, const Definition& d, std::string_view raw, FileCounts& counts, int at) {
+    void record(const Definition& d, std::string_view raw, FileCounts& counts, int at) {
         if (!d.read) {
             ++counts.values[4];
             return;
@@ -252,7 +241,6 @@ private:
             return;
         }
         if (!(farm > "0")) return;
-        use(writer, d);
         std::string line(raw);
         for (char& c : line)
             if (c == '?') c = ' ';
@@ -268,42 +256,104 @@ private:
         }
         const std::string farm8 = platform::cp1252ToUtf8(farm), sub8 = platform::cp1252ToUtf8(sub);
         // Only a row the record leaves without a short name may need one.
-        const bool mayLackShortName = d.shortName < 0 || values[std::size_t(d.shortName)].empty();
-        if (const StammKey* row = index_.first(farm8, sub8, StammView::BsAboveZero)) {
-            writer.update(row->satzId, std::move(values));
-            if (mayLackShortName) batchIds_.push_back(row->satzId);
+        const bool lacksShortName = d.address && (d.shortName < 0 || values[std::size_t(d.shortName)].empty());
+        PendingRow* row = nullptr;
+        if (const StammKey* known = index_.first(farm8, sub8, StammView::BsAboveZero)) {
+            const auto [it, added] = updateAt_.emplace(known->satzId, updates_.size());
+            if (added) updates_.push_back({known->satzId, farm8, sub8, {}, false});
+            row = &updates_[it->second];
             ++counts.values[at + 1];
-            return;
+        } else {
+            // A row an earlier record of this batch inserts is updated by this one.
+            const std::string key = collationKey(farm8) + '\x1f' + collationKey(sub8);
+            const auto [it, added] = insertAt_.emplace(key, inserts_.size());
+            if (added) inserts_.push_back({0, farm8, sub8, {}, false});
+            row = &inserts_[it->second];
+            ++counts.values[added ? at : at + 1];
         }
-        std::vector<std::string> insertValues = values;
-        for (std::size_t c = d.columns.size(); c < d.insertColumns.size(); ++c) {
-            const std::string& name = d.insertColumns[c];
-            insertValues.push_back(name == "BS" ? farm8 : name == "AE" ? sub8 : "0");
-        }
-        const std::string key = collationKey(farm8) + '\x1f' + collationKey(sub8);
-        ++counts.values[writer.insertPending(key) ? at + 1 : at];
-        if (mayLackShortName) batchKeys_.emplace_back(farm8, sub8);
-        writer.insert(key, std::move(insertValues));
+        for (std::size_t c = 0; c < d.columns.size(); ++c) row->set(d.columns[c], std::move(values[c]));
+        row->shortName = row->shortName || lacksShortName;
     }
 
-    // Writes the pending rows; the address records' rows without a short
-    // name get one from name and place.
+    // A row the pending records change: the columns they set, in the order
+    // first set, each with the value of the last record.
+    struct PendingRow {
+        std::int64_t satzId = 0;  // 0: a new row
+        std::string farm, sub;
+        std::vector<std::pair<std::string, std::string>> values;
+        bool shortName = false;  // an address record left it without KURZBEZ
+        void set(const std::string& column, std::string value) {
+            for (auto& [c, v] : values)
+                if (c == column) {
+                    v = std::move(value);
+                    return;
+                }
+            values.emplace_back(column, std::move(value));
+        }
+        std::vector<std::string> columns() const {
+            std::vector<std::string> out;
+            for (const auto& [c, v] : values) out.push_back(c);
+            return out;
+        }
+    };
+
+    std::size_t pendingRows() const { return updates_.size() + inserts_.size(); }
+
+    // Writes the pending rows, those that set the same columns together; the
+    // rows address records left without a short name get one from name and place.
     void finishBatch(StammWriter& writer) {
-        writer.flush();
-        index_.refresh(ctx_.db);
-        if (current_ && current_->address) {
-            std::vector<std::int64_t> ids = batchIds_;
-            for (const auto& [farm, sub] : batchKeys_)
-                if (const StammKey* row = index_.first(farm, sub, StammView::BsAboveZero)) ids.push_back(row->satzId);
-            for (std::size_t from = 0; from < ids.size(); from += StammWriter::kChunk) {
-                const std::vector<std::int64_t> part(ids.begin() + std::ptrdiff_t(from),
-                                                     ids.begin() + std::ptrdiff_t(std::min(ids.size(), from + StammWriter::kChunk)));
-                ctx_.db.execute("update stamm_adr set KURZBEZ=concat(ifnull(NAME,\"\"),\", \",ifnull(ORT,\"\"))"
-                                " where SatzID in (" + satzIdList(part) + ") and ifnull(KURZBEZ,\"\")=\"\"");
+        if (updates_.empty() && inserts_.empty()) return;
+        std::vector<std::int64_t> ids;
+        std::vector<std::pair<std::string, std::string>> newKeys;
+        std::map<std::vector<std::string>, std::vector<const PendingRow*>> updateGroups;
+        for (const auto& r : updates_) {
+            updateGroups[r.columns()].push_back(&r);
+            if (r.shortName) ids.push_back(r.satzId);
+        }
+        for (const auto& [columns, rows] : updateGroups) {
+            writer.setColumns(columns, {});
+            for (const PendingRow* r : rows) {
+                std::vector<std::string> values;
+                for (const auto& [c, v] : r->values) values.push_back(v);
+                writer.update(r->satzId, std::move(values));
             }
         }
-        batchIds_.clear();
-        batchKeys_.clear();
+        // New rows in the order of their first record, each run of rows that
+        // set the same columns in one statement.
+        std::vector<std::string> runColumns, missing;
+        bool first = true;
+        for (const auto& r : inserts_) {
+            if (r.shortName) newKeys.emplace_back(r.farm, r.sub);
+            std::vector<std::string> columns = r.columns();
+            if (first || columns != runColumns) {
+                first = false;
+                runColumns = columns;
+                // A new row gets its farm number, sub-unit and EDVNR 0 unless its items set them.
+                missing.clear();
+                for (const char* c : {"BS", "AE", "EDVNR"})
+                    if (std::find(columns.begin(), columns.end(), c) == columns.end()) missing.push_back(c);
+                columns.insert(columns.end(), missing.begin(), missing.end());
+                writer.setColumns({}, columns);
+            }
+            std::vector<std::string> values;
+            for (const auto& [c, v] : r.values) values.push_back(v);
+            for (const auto& m : missing) values.push_back(m == "BS" ? r.farm : m == "AE" ? r.sub : "0");
+            writer.insert(collationKey(r.farm) + '\x1f' + collationKey(r.sub), std::move(values));
+        }
+        writer.flush();
+        updates_.clear();
+        updateAt_.clear();
+        inserts_.clear();
+        insertAt_.clear();
+        index_.refresh(ctx_.db);
+        for (const auto& [farm, sub] : newKeys)
+            if (const StammKey* row = index_.first(farm, sub, StammView::BsAboveZero)) ids.push_back(row->satzId);
+        for (std::size_t from = 0; from < ids.size(); from += StammWriter::kChunk) {
+            const std::vector<std::int64_t> part(ids.begin() + std::ptrdiff_t(from),
+                                                 ids.begin() + std::ptrdiff_t(std::min(ids.size(), from + StammWriter::kChunk)));
+            ctx_.db.execute("update stamm_adr set KURZBEZ=concat(ifnull(NAME,\"\"),\", \",ifnull(ORT,\"\"))"
+                            " where SatzID in (" + satzIdList(part) + ") and ifnull(KURZBEZ,\"\")=\"\"");
+        }
     }
 
     void status(std::string_view text) {
@@ -326,9 +376,10 @@ private:
     adis::Dictionary dict_;
     std::vector<std::string> stammColumns_;
     Definition farm_, address_;
-    const Definition* current_ = nullptr;  // the definition whose rows the writer holds
-    std::vector<std::int64_t> batchIds_;
-    std::vector<std::pair<std::string, std::string>> batchKeys_;
+    // The rows the records since the last write change: known rows by SatzID, new ones by key.
+    std::vector<PendingRow> updates_, inserts_;
+    std::unordered_map<std::int64_t, std::size_t> updateAt_;
+    std::unordered_map<std::string, std::size_t> insertAt_;
     AddressImportResult result_;
     std::uintmax_t total_ = 0, doneBefore_ = 0;
     int lastGauge_ = -1;

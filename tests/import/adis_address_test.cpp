@@ -105,6 +105,37 @@ TEST_F(AdisAddressTest, FarmNumberOfTwoRowsUpdatesTheFirst) {
     EXPECT_EQ(rows[1].at("NAME"), "Zweiter");
 }
 
+// Both definitions first, then each farm's farm record next to its address
+// record: a new farm is one row (inserted by the first record, updated by the
+// second), the last record of a row decides a value, and records of a known
+// farm before and after a new one keep their order.
+TEST_F(AdisAddressTest, InterleavedRecordsOfAFarmMakeOneRow) {
+    master(4711, "300042", "01", "Alt");
+    const std::string farmDef = definition("880001", {{"800004", 15}, {"800043", 2}, {"800136", 1}});
+    const auto farm = [](const std::string& bs, const std::string& prm) {
+        return "VN880001" + foundation::zeroPad(15, bs) + "01" + prm;
+    };
+    deliver({farmDef, definition("880021", kAddressItems), farm("391000001", "A"),
+             address("391000001", "01", "Groß", "83022", "Au"), farm("300042", "B"), address("300042", "01", "Neu"),
+             address("391000001", "01", "Größer", "83022", "Au"), farm("391000001", "C"), farm("391000002", "D")});
+    op.expectMessage(closing({2, 2, 0, 3, 0}));
+    const auto result = run();
+    EXPECT_EQ(result.counters, (std::vector<int>{2, 2, 0, 3, 0}));
+    const auto rows = stammRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].at("NAME"), "Neu");
+    EXPECT_EQ(rows[0].at("PRM"), "B");
+    EXPECT_EQ(rows[0].at("KURZBEZ"), "Kurz") << "a known short name stays";
+    EXPECT_EQ(rows[1].at("BS"), "391000001");
+    EXPECT_EQ(rows[1].at("EDVNR"), "0");
+    EXPECT_EQ(rows[1].at("NAME"), "Größer");
+    EXPECT_EQ(rows[1].at("PRM"), "C");
+    EXPECT_EQ(rows[1].at("KURZBEZ"), "Größer, Au");
+    EXPECT_EQ(rows[2].at("BS"), "391000002");
+    EXPECT_EQ(rows[2].at("PRM"), "D");
+    EXPECT_EQ(rows[2].at("KURZBEZ"), "<null>") << "no address record, no short name";
+}
+
 struct SubUnitCase {
     const char* name;
     std::string definitionOf880001;
