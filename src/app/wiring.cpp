@@ -13,6 +13,7 @@
 #include "review/review.h"
 #ifdef PALVORIN_WITH_GUI
 #include "gui/export/export_window.h"
+#include "gui/export/print_faces.h"
 #include "gui/maintenance/update_progress.h"
 #include "gui/mainwindow/hauptform.h"
 #include "gui/mainwindow/import_window.h"
@@ -37,6 +38,12 @@ struct Processing {
 void wireReview(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
     new gui::ReviewFaces(window, p.review,
                          [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; });
+}
+
+// The print panel of "Betriebe", the print of "Batch", the import-error list.
+void wirePrints(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
+    new gui::PrintFaces(window, p.rebuild, p.review,
+                        [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; });
 }
 
 processing::Tab tabOf(foundation::Page p) {
@@ -174,6 +181,7 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
         window->setHandler("TiereClick", [importCommands] { importCommands().tiereClick(); });
         window->setHandler("MSCeinlesenClick", [importCommands] { importCommands().mscEinlesenClick(); });
         wireReview(startup, *window, p);
+        wirePrints(startup, *window, p);
     }
 #else
     (void)window;
