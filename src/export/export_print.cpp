@@ -197,8 +197,11 @@ std::optional<OpenExport> ExportPrint::open(const ExportPick& pick) {
             fax = column(master, 0, "FAX");
             tkenn = column(master, 0, "TKENN");
             ohr = "BS = " + bs + (fax.empty() ? std::string() : " FAX-Nr. : --> " + fax + " <--");
+            // The header sorts with its farm's lines: their key comes from the
+            // sample file's farm number, which need not be written as the
+            // master record's BS; the master's key only stands in without one.
             const std::string ae = column(master, 0, "AE");
-            sortKey = rightAligned(15, bs) + (ae.empty() ? std::string("00") : foundation::zeroPad(2, ae));
+            if (f[2].isNull()) sortKey = rightAligned(15, bs) + (ae.empty() ? std::string("00") : foundation::zeroPad(2, ae));
         }
         db.execute(L({"insert into work_anzeige_print (block, user_id, ohr, sort_fl, EDVNR, FAX, tkenn, ExportTag, "
                       "TagZaehler, sort_bs_ae)",
