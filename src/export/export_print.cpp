@@ -248,10 +248,10 @@ std::optional<report::Table> ExportPrint::farmList(const OpenExport& ex, const F
     t.pageHeader = {{head, report::boldStyle(11)}, {"gedruckt am : " + rc.printedAt}};
     t.groups = {{0, 4, " M K G "}, {5, 9, "M S C"}};
     auto num = [](const char* caption, double width) { return report::Column{{caption}, width, report::Align::Right}; };
-    t.columns = {{{"Ohrmarke"}, 16}, {{"Stall-Nr."}, 8}, {{"PRKZ"}, 5, report::Align::Center},
-                 num("Flasche", 6),  num("MKG", 6),       num("F %", 6),
-                 num("E %", 6),      num("L %", 6),       num("ZZ", 6),
-                 num("HST", 6)};
+    t.columns = {{{"Ohrmarke"}, 16}, {{"Stall-Nr."}, 9}, {{"PRKZ"}, 6, report::Align::Center},
+                 num("Flasche", 8),  num("MKG", 7),       num("F %", 7),
+                 num("E %", 7),      num("L %", 7),       num("ZZ", 7),
+                 num("HST", 7)};
 
     const int kasten = rows.columnIndex("kasten");
     auto cell = [&](std::size_t r, const char* name) { return column(rows, r, name); };

@@ -1,4 +1,6 @@
-// Report layouts of the print panel's lists and of the sample list.
+// Report layouts of the print panel's lists and of the sample list. Column
+// widths are millimetres of a landscape (273) or portrait (186) body; the
+// painter scales them to the page.
 #include "export/list_reports.h"
 
 #include <functional>
@@ -82,25 +84,25 @@ report::Document single(std::string name, report::Table table) {
 
 report::Document overviewReport(const db::ResultSet& lines, const std::string& title, const ReportContext& rc) {
     const std::vector<Field> fields = {
-        num({"Sta-", "tus", "Betr"}, "status_betr", 4),
-        {{"Sender-", "Name"}, "sn", 14},
-        {{"Betrieb"}, "kurzname", 18},
-        {{"Betrieb"}, "betrieb", 13},
-        code({"BST"}, "ae", 4),
-        {{"Prüf-", "Datum"}, "prd", 9, Kind::Date},
-        code({"M"}, "prm", 2.5),
-        code({"S"}, "prs", 2.5),
-        code({"I"}, "pri", 2.5),
-        code({"F"}, "mfr", 2.5),
-        code({"N"}, "prkna", 2.5),
-        {{"MKG-", "Batch"}, "kasten", 8},
-        num({"Fl-", "Az"}, "mkg_fla", 4),
-        {{"MSC-", "Batch"}, "batch", 8},
-        num({"Fl-", "Az"}, "msc_fla", 4),
-        num({"Sta-", "tus", "Batch"}, "status_batch", 4),
-        {{"U-Datum"}, "udat", 9, Kind::Date},
-        {{"Gerät"}, "gname", 7},
-        {{"Import"}, "idat", 14, Kind::Date},
+        num({"Sta-", "tus", "Betr"}, "status_betr", 8),
+        {{"Sender-", "Name"}, "sn", 20},
+        {{"Betrieb"}, "kurzname", 36},
+        {{"Betrieb"}, "betrieb", 27},
+        code({"BST"}, "ae", 8),
+        {{"Prüf-", "Datum"}, "prd", 21, Kind::Date},
+        code({"M"}, "prm", 5),
+        code({"S"}, "prs", 5),
+        code({"I"}, "pri", 5),
+        code({"F"}, "mfr", 5),
+        code({"N"}, "prkna", 5),
+        {{"MKG-", "Batch"}, "kasten", 16},
+        num({"Fl-", "Az"}, "mkg_fla", 8),
+        {{"MSC-", "Batch"}, "batch", 16},
+        num({"Fl-", "Az"}, "msc_fla", 8),
+        num({"Sta-", "tus", "Batch"}, "status_batch", 9),
+        {{"U-Datum"}, "udat", 21, Kind::Date},
+        {{"Gerät"}, "gname", 14},
+        {{"Import"}, "idat", 36, Kind::Date},
     };
     report::Table t;
     t.orientation = report::Orientation::Landscape;
@@ -113,31 +115,32 @@ report::Document overviewReport(const db::ResultSet& lines, const std::string& t
 
 report::Document errorReport(const db::ResultSet& lines, const ReportContext& rc) {
     const std::vector<Field> fields = {
-        {{"Name"}, "namebs", 16},
-        {{"BS"}, "betrieb", 12},
-        {{"Batch"}, "kasten", 8},
-        num({"Fl-Nr."}, "mkg_fla", 5),
-        {{"Ohrmarke"}, "ohr", 12},
-        num({"MKG"}, "mka", 5, Kind::Dec1),
-        num({"Fett%"}, "fpr", 5, Kind::Dec2),
-        num({"Eiw.%"}, "epr", 5, Kind::Dec2),
-        num({"ZZ"}, "zz", 5),
-        num({"Status"}, "status", 5),
-        {{"Kommentar"}, "kommentar", 10},
-        {{"Fehlertext"}, "text", 30},
+        {{"Name"}, "namebs", 33},
+        {{"BS"}, "betrieb", 24},
+        {{"Batch"}, "kasten", 14},
+        num({"Fl-Nr."}, "mkg_fla", 13),
+        {{"Ohrmarke"}, "ohr", 28},
+        num({"MKG"}, "mka", 11, Kind::Dec1),
+        num({"Fett%"}, "fpr", 13, Kind::Dec2),
+        num({"Eiw.%"}, "epr", 13, Kind::Dec2),
+        num({"ZZ"}, "zz", 10),
+        num({"Status"}, "status", 14),
+        {{"Kommentar"}, "kommentar", 22},
+        {{"Fehlertext"}, "text", 78},
     };
     report::Table t;
     t.orientation = report::Orientation::Landscape;
     t.pageHeader = {{"Fehler-Liste", report::titleStyle()}, {"vom :" + rc.printedAt}};
     t.columns = columnsOf(fields);
+    t.body = report::Style(8);  // the status texts are long
     t.sections.push_back(rowsOf(lines, fields, rc.decimal));
     return single("Fehler-Liste", std::move(t));
 }
 
 report::Document crateReport(const db::ResultSet& lines, const ReportContext& rc) {
     const std::vector<Field> fields = {
-        {{"Betrieb"}, "betrieb", 14}, {{"Name"}, "kurzname", 22}, {{"Kasten"}, "kasten", 10},
-        num({"Anz.- Flaschen"}, "mkg_fla", 8), {{"Batch"}, "batch", 10}, num({"Anz.-Flaschen"}, "msc_fla", 8),
+        {{"Betrieb"}, "betrieb", 30}, {{"Name"}, "kurzname", 50}, {{"Kasten"}, "kasten", 22},
+        num({"Anz.- Flaschen"}, "mkg_fla", 30), {{"Batch"}, "batch", 22}, num({"Anz.-Flaschen"}, "msc_fla", 30),
     };
     report::Table t;
     t.orientation = report::Orientation::Portrait;
@@ -151,8 +154,8 @@ report::Document crateReport(const db::ResultSet& lines, const ReportContext& rc
 
 report::Document importErrorReport(const db::ResultSet& lines, const ReportContext& rc) {
     const std::vector<Field> fields = {
-        {{"Datum"}, "datum", 14, Kind::Date}, {{"Aktion"}, "text", 24}, {{"Datei"}, "text1", 30},
-        {{"Bereich"}, "text2", 14},           {{"Fehlertext"}, "text3", 30},
+        {{"Datum"}, "datum", 36, Kind::Date}, {{"Aktion"}, "text", 70}, {{"Datei"}, "text1", 60},
+        {{"Bereich"}, "text2", 30},           {{"Fehlertext"}, "text3", 77},
     };
     const int text4 = lines.columnIndex("text4");
     report::Table t;

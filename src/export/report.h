@@ -71,7 +71,7 @@ struct ColumnGroup {
 // spreadsheet; other texts are cut at their column.
 struct Row {
     std::vector<std::string> cells;
-    Style style;
+    Style style{0};  // points 0: the table's body style
 };
 
 // A group of rows: a crate of a farm list, or simply all rows of a list.
