@@ -128,12 +128,17 @@ void rebuildErrorList(db::Connection& db, int user) {
                   " from work_mkg a, schl_texte b, work_betriebe c, work_msc d",
                   " where a.status between 1 and 29 and b.art_id=1 and concat(a.status,a.status_fla)=b.code",
                   " and a.flnr=d.flnr and a.block=c.block and a.kasten=d.batch and (a.flnr between 1 and 899))"}));
+    // Each sample once, as long as its crate has an analysis batch at all;
+    // the comment is its own bottle's (joined to every bottle of the batch,
+    // a sample came once per analysis with some other bottle's comment).
     db.execute(L({std::string(kErrorInsert),
                   " (select a.block, a.ohr, a.kasten,a.flnr, null, a.mka, a.status, a.status_fla, b.text, c.betrieb, "
                   "c.namebs, null, null, null, d.kommentar, " + u,
-                  " from work_mkg a, schl_texte b, work_betriebe c, work_msc d",
+                  " from work_mkg a join schl_texte b join work_betriebe c",
+                  " left join work_msc d on a.kasten=d.batch and a.flnr=d.flnr",
                   " where a.status between 1 and 29 and b.art_id=0 and concat(a.status,a.status_fla)=b.code",
-                  " and a.block=c.block and a.kasten=d.batch and (a.flnr between 1 and 899))"}));
+                  " and a.block=c.block and (a.flnr between 1 and 899)",
+                  " and exists (select 1 from work_msc e where e.batch=a.kasten))"}));
     if (earTags)
         db.execute(L({"insert into drkfehler (block, ohr, kasten,mkg_fla, msc_fla ,mka, status, status_fla, text, "
                       "betrieb,namebs, fpr,epr,zz,user_id)",
