@@ -164,6 +164,7 @@ protected:
         // A bottle the analysis batch lacks (text without values).
         f.sample(1, "30001", 2).status(22).ohr("DE0112").write();
         f.analysis("30001", 5).write();
+        conn().execute("update work_msc set Kommentar='fremd' where batch='30001' and flnr=5");
         // No finding; placeholders and bottles above 899 never show.
         f.sample(1, "30001", 3).ohr("DE0113").write();
         f.analysis("30001", 3).write();
@@ -194,6 +195,9 @@ TEST_F(ErrorList, ListsEverySampleWithAFindingOnARealBottleWithItsStatusText) {
     exporting::rebuildErrorList(conn(), 7);
     EXPECT_EQ(listed(7), (std::vector<std::string>{"30001/1: Milchmenge oder Zellzahl außerhalb der Grenzwerte 4.12",
                                                    "30001/2: Flasche ohne Gegenstück im Kasten/Batch"}));
+    // The bottle without partner is listed once, not with another bottle's comment.
+    EXPECT_EQ(conn().scalar("select count(*) from drkfehler where kasten='30001' and mkg_fla=2"), "1");
+    EXPECT_EQ(conn().scalar("select ifnull(kommentar,'') from drkfehler where kasten='30001' and mkg_fla=2"), "");
     // With PruefOhr "J" the repeated ear tags of farms without separate collection join them.
     conn().execute("update paramverarb set PruefOhr='J'");
     exporting::rebuildErrorList(conn(), 7);
@@ -392,6 +396,19 @@ TEST_F(ExportTest, OnlyWritersChangeThePrinterAssignment) {
 }
 
 // ---------------------------------------------------------------- export print
+
+TEST_F(ExportTest, ExportsOfTwoWorkstationsOnOneDayGetTheirOwnNumber) {
+    site().finishedFarm(1, 501, "100000001", {}, {{"Art", "1"}});
+    site().rebuildAll();
+    // Another workstation's export of the day.
+    site().conn().execute("insert into work_anzeige_print (block, user_id, kasten, edvnr, exporttag, tagzaehler) "
+                          "values (77, 9, '123', 777, '20240311', 0)");
+    site().op.tolerateMessages();
+    ASSERT_EQ(site().exportNow(), exporting::ExportOutcome::Done);
+    EXPECT_EQ(site().conn().scalar("select group_concat(distinct tagzaehler) from work_anzeige_print where user_id=7"), "1");
+    EXPECT_EQ(exporting::listExports(site().conn()),
+              (std::vector<exporting::ExportKey>{{"20240311", 1}, {"20240311", 0}}));
+}
 
 class ExportPrintTest : public ExportTest {
 protected:
