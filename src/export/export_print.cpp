@@ -269,7 +269,10 @@ std::optional<report::Table> ExportPrint::farmList(const OpenExport& ex, const F
             s.newPage = !t.sections.empty();
             report::Line crateLine{"Kasten : " + (k.empty() ? std::string("Pseudo-Kasten") : k), report::boldStyle(10)};
             if (k.empty()) crateLine.style = {10, true, true, report::kRed};
-            s.pageHeader = {crateLine, {"Prüfdatum " + cell(r, "prd")}};
+            // A sample without a test date of its own has ".." there.
+            const std::string prd = cell(r, "prd");
+            const bool dated = prd.find_first_of("0123456789") != std::string::npos;
+            s.pageHeader = {crateLine, {"Prüfdatum " + (dated ? prd : std::string())}};
             t.sections.push_back(std::move(s));
         }
         crate.push_back(averageLineOf(rows, r));

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "db/literal.h"
@@ -240,9 +241,11 @@ class PdfOnlyOutput : public gui::QtReportOutput {
 public:
     bool print(const report::Document& doc, const std::string& printer, PrintMode) override {
         printed.push_back({doc.name, printer});
+        docs.push_back(doc);
         return true;
     }
     std::vector<std::pair<std::string, std::string>> printed;
+    std::vector<report::Document> docs;
 };
 
 class FakePrinters : public exporting::PrinterList {
@@ -285,6 +288,47 @@ TEST_F(ExportTest, AFaxFarmsDocumentLiesInTheFaxFolderUnderItsNumber) {
         EXPECT_NE(pages[0].find(e), std::string::npos) << e << "\n" << pages[0];
     // The paper farm is not in it.
     EXPECT_EQ(pages[0].find("100000001"), std::string::npos);
+}
+
+TEST_F(ExportTest, TheExportPrintOfADayHasEveryPaperFarmsAddressSheetAndAnimalList) {
+    site().deliver(cleanDelivery(6, 18, 31));
+    // Two farms on paper, one by fax, as a site keeps them.
+    const auto farms = site().conn().query("select EDVNR, BS, KURZBEZ from stamm_adr where EDVNR>0 order by EDVNR");
+    ASSERT_GE(farms.rowCount(), 4u);
+    for (std::size_t r = 0; r < 3; ++r)
+        site().conn().execute(std::string("update stamm_adr set Art=") + (r == 2 ? "'F', FAX='0711 99'" : "'1'") +
+                              ", Anschrift1=KURZBEZ, Anschrift2='Hofstraße 1', Anschrift3='12345 Musterdorf' where EDVNR=" +
+                              farms.at(r, 0).str());
+    site().importAll();
+    site().op.tolerateMessages();
+    ASSERT_EQ(site().exportNow(), exporting::ExportOutcome::Done);
+    PdfOnlyOutput output;
+    FakePrinters printers;
+    NoHost host;
+    exporting::PrintPanel panel(output, printers, host);
+    panel.openExportPrint(site().ctx());
+    site().op.expectYesNo("Soll die Exportdruckdatei gelöscht werden (J/N) ?", false);
+    panel.start(site().ctx());
+    site().op.verify();
+    ASSERT_EQ(output.docs.size(), 1u);
+    const auto pages = PdfFile(output.pdf(output.docs[0])).pages();
+    // Each paper farm (in the export print's order): its address sheet, then
+    // its list, a page per crate with the crate's averages.
+    std::set<std::string> seen;
+    for (std::size_t page = 0; page < pages.size();) {
+        std::size_t farm = 0;
+        while (farm < 2 && pages[page].find(farms.at(farm, 2).str() + "\n") == std::string::npos) ++farm;
+        ASSERT_LT(farm, 2u) << "an address sheet of a paper farm\n" << pages[page];
+        EXPECT_NE(pages[page].find("12345 Musterdorf"), std::string::npos);
+        EXPECT_NE(pages[page].find("__"), std::string::npos);
+        seen.insert(farms.at(farm, 2).str());
+        const std::string head = "Betrieb : " + farms.at(farm, 1).str() + " " + farms.at(farm, 2).str();
+        ASSERT_LT(++page, pages.size());
+        EXPECT_NE(pages[page].find(head), std::string::npos) << head << "\n" << pages[page];
+        for (; page < pages.size() && pages[page].find(head) != std::string::npos; ++page)
+            EXPECT_NE(pages[page].find("Mittelwerte :"), std::string::npos);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{farms.at(0, 2).str(), farms.at(1, 2).str()}));
 }
 
 // ---------------------------------------------------------------- the window
