@@ -357,10 +357,13 @@ protected:
         window.reset();
         ReviewTest::TearDown();
     }
+    // The visible control of a handler, else its first (a tab's own button).
     void click(const QString& handler) {
-        for (QAbstractButton* b : window->buttonsFor(handler))
+        const auto buttons = window->buttonsFor(handler);
+        for (QAbstractButton* b : buttons)
             if (b->isVisible()) return b->click();
-        ADD_FAILURE() << "no visible button for " << handler.toStdString();
+        if (buttons.isEmpty()) return ADD_FAILURE() << "no button for " << handler.toStdString();
+        buttons.front()->click();
     }
     void screenshot(QWidget* w, const char* name) {
         const QPixmap shot = w->grab();
@@ -369,7 +372,15 @@ protected:
         if (!dir.isEmpty()) shot.save(QString::fromUtf8(dir) + "/" + name);
     }
 
-    gui::QtReportOutput output;
+    // The window's output, remembering what it was given.
+    class Output : public gui::QtReportOutput {
+    public:
+        bool print(const report::Document& doc, const std::string& printer, PrintMode mode) override {
+            docs.push_back(doc);
+            return gui::QtReportOutput::print(doc, printer, mode);
+        }
+        std::vector<report::Document> docs;
+    } output;
     FakePrinters printers;
     std::unique_ptr<gui::THauptForm> window;
     gui::OverviewView* overviewView = nullptr;
@@ -421,6 +432,27 @@ TEST_F(PrintWindow, TheErrorListOpensFromTheChooserAndPrintsAfterItsPreview) {
     view->startButton()->click();
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(previews, 2);
+}
+
+TEST_F(PrintWindow, TheBatchTabPrintsItsSampleLinesWithTheirAverages) {
+    output.showPreview = [](QPrintPreviewDialog&) { return true; };
+    // Only on "Batch".
+    st->op.expectMessage("Funktion nicht erlaubt");
+    click("Drucken");
+    st->op.verify();
+    // An empty display prints nothing.
+    window->setActivePage(foundation::Page::Batch);
+    click("Drucken");
+    EXPECT_TRUE(output.docs.empty());
+
+    const auto line = st->select(1);
+    st->review->openDisplay(*st->ctx, line);
+    ASSERT_EQ(st->review->display().lines().rowCount(), 4u);
+    click("Drucken");
+    ASSERT_EQ(output.docs.size(), 1u);
+    const std::string text = PdfFile(output.pdf(output.docs[0])).text();
+    for (const char* e : {"Betrieb : 09123456 Müller, Hof Ährenfeld", "gedruckt am :", "Stall-Nr.", "30001", "Mittelwerte :"})
+        EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
 }
 
 TEST_F(PrintWindow, WithoutTheOverviewGridOnlyTheExportPrintCanBeChosen) {
