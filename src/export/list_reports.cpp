@@ -115,24 +115,24 @@ report::Document overviewReport(const db::ResultSet& lines, const std::string& t
 
 report::Document errorReport(const db::ResultSet& lines, const ReportContext& rc) {
     const std::vector<Field> fields = {
-        {{"Name"}, "namebs", 33},
-        {{"BS"}, "betrieb", 24},
-        {{"Batch"}, "kasten", 14},
-        num({"Fl-Nr."}, "mkg_fla", 13),
-        {{"Ohrmarke"}, "ohr", 28},
+        {{"Name"}, "namebs", 31},
+        {{"BS"}, "betrieb", 22},
+        {{"Batch"}, "kasten", 20},
+        num({"Fl-Nr."}, "mkg_fla", 12),
+        {{"Ohrmarke"}, "ohr", 30},
         num({"MKG"}, "mka", 11, Kind::Dec1),
-        num({"Fett%"}, "fpr", 13, Kind::Dec2),
-        num({"Eiw.%"}, "epr", 13, Kind::Dec2),
+        num({"Fett%"}, "fpr", 12, Kind::Dec2),
+        num({"Eiw.%"}, "epr", 12, Kind::Dec2),
         num({"ZZ"}, "zz", 10),
-        num({"Status"}, "status", 14),
-        {{"Kommentar"}, "kommentar", 22},
-        {{"Fehlertext"}, "text", 78},
+        num({"Status"}, "status", 13),
+        {{"Kommentar"}, "kommentar", 23},
+        {{"Fehlertext"}, "text", 77},
     };
     report::Table t;
     t.orientation = report::Orientation::Landscape;
     t.pageHeader = {{"Fehler-Liste", report::titleStyle()}, {"vom :" + rc.printedAt}};
     t.columns = columnsOf(fields);
-    t.body = report::Style(8);  // the status texts are long
+    t.body = report::Style(7.5);  // the status texts are long
     t.sections.push_back(rowsOf(lines, fields, rc.decimal));
     return single("Fehler-Liste", std::move(t));
 }

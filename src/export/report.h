@@ -68,7 +68,8 @@ struct ColumnGroup {
 
 // One line under the columns, a text per column. A left-aligned text wider
 // than its column runs on over the empty cells to its right, as in a
-// spreadsheet; other texts are cut at their column.
+// spreadsheet; a text still too wide is narrowed (to 3/4 at most) and only
+// then cut at its column with "…".
 struct Row {
     std::vector<std::string> cells;
     Style style{0};  // points 0: the table's body style

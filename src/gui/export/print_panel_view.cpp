@@ -178,6 +178,7 @@ void PrintPanelView::showState(const exporting::PanelState& state) {
         model_->show(state.kind == ListKind::None ? nullptr : &state.lines, state.kind);
         shownKind_ = state.kind;
         shownVersion_ = state.linesVersion;
+        for (int c = 0; c < model_->columnCount(); ++c) grid_->setColumnHidden(c, model_->columns()[std::size_t(c)].hidden);
         grid_->resizeColumnsToContents();
     }
     grid_->setVisible(state.kind != ListKind::None);

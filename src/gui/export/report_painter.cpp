@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QScreen>
 #include <algorithm>
 #include <variant>
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr double kMarginLeft = 12, kMarginRight = 12, kMarginTop = 10, kMarginBottom = 12;  // mm
 constexpr double kPadding = 0.8;                                                         // mm inside a cell
+constexpr double kMinSqueeze = 0.75;  // a cell's text is narrowed down to this share of its width before it is cut
 
 QPageLayout layoutFor(report::Orientation o) {
     QPageLayout l(QPageSize(QPageSize::A4), o == report::Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
@@ -151,7 +153,17 @@ double Pager::drawRow(const report::Row& row, const report::Style& fallback, dou
                 width += colW_[next];
         }
         const double room = width - 2 * pad;
-        const QString shown = fm.horizontalAdvance(text) > room ? fm.elidedText(text, Qt::ElideRight, room) : text;
+        const double advance = fm.horizontalAdvance(text);
+        if (advance > room && advance * kMinSqueeze <= room) {
+            // A little too wide: narrowed to fit rather than cut.
+            painter_.save();
+            painter_.translate(colX_[c] + pad, y);
+            painter_.scale(room / advance, 1.0);
+            painter_.drawText(QRectF(0, 0, advance, h), int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), text);
+            painter_.restore();
+            continue;
+        }
+        const QString shown = advance > room ? fm.elidedText(text, Qt::ElideRight, room) : text;
         painter_.drawText(QRectF(colX_[c] + pad, y, room, h), int(alignOf(align) | Qt::AlignVCenter | Qt::TextSingleLine),
                           shown);
     }
@@ -342,6 +354,9 @@ bool QtReportOutput::print(const report::Document& doc, const std::string& print
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&doc](QPrinter* p) { ReportPainter::render(doc, *p); });
     if (showPreview) return showPreview(dialog);
+    // Large also where no window manager maximizes it.
+    if (const QScreen* screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen())
+        dialog.resize(screen->availableGeometry().size() * 0.9);
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     return dialog.exec() == QDialog::Accepted;
 }

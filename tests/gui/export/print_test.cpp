@@ -114,14 +114,22 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 
 const exporting::ReportContext kContext{"11.03.2024 09:05:03", ',', "Bitte bis Freitag zurückfaxen"};
 
+// A 15-character ear tag.
+std::string earTag(int i) {
+    char ohr[16];
+    std::snprintf(ohr, sizeof ohr, "276%012d", i);
+    return ohr;
+}
+
+// Values as wide as the station's data get: 15-character ear tags,
+// ten-digit crates, the longest status text of the site data.
 db::ResultSet errorRows(int count) {
     std::vector<std::vector<std::string>> v;
-    for (int i = 1; i <= count; ++i) {
-        char ohr[16];
-        std::snprintf(ohr, sizeof ohr, "DE%010d", i);
-        v.push_back({"Müller, Hof Ährenfeld", "276000012345", std::to_string(30000 + i / 50), std::to_string(i % 50 + 1),
-                     ohr, "25.5", "4.12", "3.4", "150", "20", "NULL", "Milchmenge oder Zellzahl außerhalb der Grenzwerte"});
-    }
+    for (int i = 1; i <= count; ++i)
+        v.push_back({"Müller, Hof Ährenfeld", "276000012345", std::to_string(5540613200LL + i / 50),
+                     std::to_string(i % 50 + 1), earTag(i), "25.5", "4.12", "3.4", "150", "20", "Nachmessung 2",
+                     i % 2 ? "Milchmenge oder Zellzahl außerhalb der Grenzwerte"
+                           : "Platzhalter: Kasten und Batch ohne übereinstimmende Flasche"});
     return rows({"namebs", "betrieb", "kasten", "mkg_fla", "ohr", "mka", "fpr", "epr", "zz", "status", "kommentar", "text"}, v);
 }
 
@@ -154,9 +162,9 @@ TEST(Reports, EachListRendersToPdfWithTitleCaptionsLinesAndComment) {
          {"Betrieb", "gedruckt am : 11.03.2024 09:05:03", "Sender-", "Prüf-", "Gerät", "MSC-", "Müller, Hof Ährenfeld",
           "01.03.2024", "02.03.2024 10:00:00"},
          true},
-        {"errors", exporting::errorReport(errorRows(1), kContext),
-         {"Fehler-Liste", "vom :11.03.2024 09:05:03", "Fl-Nr.", "Ohrmarke", "Eiw.%", "Fehlertext", "DE0000000001", "25,5",
-          "4,12", "Milchmenge oder Zellzahl außerhalb der Grenzwerte", "Seite : 1"},
+        {"errors", exporting::errorReport(errorRows(2), kContext),
+         {"Fehler-Liste", "vom :11.03.2024 09:05:03", "Fl-Nr.", "Ohrmarke", "Eiw.%", "Fehlertext", "276000000000001",
+          "5540613200", "25,5", "4,12", "Nachmessung 2", "Milchmenge oder Zellzahl außerhalb der Grenzwerte", "Seite : 1"},
          false},
         {"crates", exporting::crateReport(crates, kContext),
          {"Liste aller Passer nur auf Kasten (ohne Prüftag)", "gedruckt am : 11.03.2024 09:05:03", "Anz.- Flaschen",
@@ -200,11 +208,10 @@ TEST(Reports, APageBreakRepeatsTheHeaderAndCaptions) {
     }
     // Every line once, none lost at a break.
     const std::string all = pdf.text();
-    for (int i = 1; i <= 200; ++i) {
-        char ohr[16];
-        std::snprintf(ohr, sizeof ohr, "DE%010d", i);
-        EXPECT_EQ(occurrences(all, ohr), 1u) << ohr;
-    }
+    for (int i = 1; i <= 200; ++i) EXPECT_EQ(occurrences(all, earTag(i)), 1u) << earTag(i);
+    // Nothing cut at its column, the longest status text neither.
+    EXPECT_EQ(all.find("…"), std::string::npos);
+    EXPECT_EQ(occurrences(all, "Platzhalter: Kasten und Batch ohne übereinstimmende Flasche"), 100u);
 }
 
 TEST(Reports, TheAddressStandsInTheEnvelopeWindowAboveTheFoldMark) {
