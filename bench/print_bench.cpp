@@ -1,6 +1,7 @@
 // The error list of a day of 100,000 samples (about 10,000 lines): rebuilt,
 // rendered to PDF (time and peak memory), and the print panel opening its
-// grid with the overview ("Ansicht") and with that error list ("Fehler").
+// grid with the overview ("Ansicht"), that error list ("Fehler") and the
+// crates matching by five digits ("Passer").
 // Runs offscreen.
 //
 //   scripts/dbserver.sh start /tmp/palvorin-bench
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     overview.setVisible(true);
     exporting::OverviewSelection sel;
     sel.gridVisible = true;
-    for (const auto kind : {exporting::ListKind::View, exporting::ListKind::Errors}) {
+    for (const auto kind : {exporting::ListKind::View, exporting::ListKind::Errors, exporting::ListKind::Crates}) {
         const auto s = Clock::now();
         panel.openList(ctx, kind, sel);
         const auto m = Clock::now();
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         const auto t = Clock::now();
         std::printf("print panel \"%s\": %d lines, open %.3f s (data %.3f s, grid shown %.3f s)\n",
-                    kind == exporting::ListKind::View ? "Ansicht" : "Fehler", view.grid()->model()->rowCount(),
+                    exporting::listTitle(kind).c_str(), view.grid()->model()->rowCount(),
                     bench::seconds(s, t), bench::seconds(s, m), bench::seconds(m, t));
         panel.cancel(ctx);
         view.showState(panel.state());
