@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QShortcut>
 #include <QTableView>
 
 #include "gui/mainwindow/hauptform.h"
@@ -77,12 +78,16 @@ CorrectionFaces::CorrectionFaces(THauptForm& window, review::Review& review, Sam
     // "Speichern": the corrections are written as on leaving the tab.
     bind({"Batch:Speichern"}, [this] { window_.setActivePage(Page::Betriebe); });
 
-    for (const Key& k : kKeys)
-        for (QAbstractButton* b : window_.buttonsFor(QString::fromUtf8(k.handler))) {
-            b->setShortcut(QKeySequence(k.key));
-            b->setToolTip(QString::fromUtf8(k.handler).remove(QStringLiteral("Batch:")).trimmed() + " (" +
+    // The keys belong to the tab, not to its buttons: a speed button behind
+    // the tool bar's extension arrow is hidden, yet its key still works.
+    for (const Key& k : kKeys) {
+        const QString handler = QString::fromUtf8(k.handler);
+        auto* shortcut = new QShortcut(QKeySequence(k.key), window_.batchPage(), [this, handler] { window_.runCommand(handler); });
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        for (QAbstractButton* b : window_.buttonsFor(handler))
+            b->setToolTip(QString(handler).remove(QStringLiteral("Batch:")).trimmed() + " (" +
                           QKeySequence(k.key).toString(QKeySequence::NativeText) + ")");
-        }
+    }
 
     // Every change of the view selector reads the additional results again.
     connect(window_.batchPage()->viewSelector(), &QComboBox::activated, this, [this] {
