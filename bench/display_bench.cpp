@@ -254,30 +254,44 @@ int main(int argc, char** argv) {
     auto lineAt = [&](std::size_t r) { return std::optional<std::int64_t>(display.lines().at(r, "Zaehler").toInt()); };
     struct Command {
         const char* name;
-        std::function<void()> run;
+        std::function<Clock::duration()> run;
     };
+    // Room for a shift by two behind the crate's 50 bottles.
+    conn.execute("update paramverarb set KastenGr=60");
     const Command commands[] = {
-        {"Flasche löschen (5)", [&] { review::ListCommands(ctx, review).deleteBottles(true); }},
-        {"Zeile löschen (5)", [&] { review::ListCommands(ctx, review).deleteLines(true); }},
-        {"MSC-Flaschen leeren (5)", [&] { review::ListCommands(ctx, review).emptyAnalyses(true); }},
-        {"Leerflaschen erzeugen", [&] { review::ListCommands(ctx, review).createEmptyBottles(lineAt(0)); }},
-        {"Grenzwerte bestätigen", [&] { review::ListCommands(ctx, review).confirmLimits(lineAt(0), true); }},
+        {"Flasche löschen (5)", [&] { const auto a = Clock::now(); review::ListCommands(ctx, review).deleteBottles(true); return Clock::now() - a; }},
+        {"Zeile löschen (5)", [&] { const auto a = Clock::now(); review::ListCommands(ctx, review).deleteLines(true); return Clock::now() - a; }},
+        {"MSC-Flaschen leeren (5)", [&] { const auto a = Clock::now(); review::ListCommands(ctx, review).emptyAnalyses(true); return Clock::now() - a; }},
+        {"Leerflaschen erzeugen", [&] { const auto a = Clock::now(); review::ListCommands(ctx, review).createEmptyBottles(lineAt(0)); return Clock::now() - a; }},
+        {"Grenzwerte bestätigen", [&] {
+             // As after the unpaired bottles were repaired: the findings are accepted, not refused.
+             conn.execute("update work_anzeige_neu set status_mkg=17 where user_id=7 and status_mkg between 11 and 98");
+             const auto a = Clock::now();
+             review::ListCommands(ctx, review).confirmLimits(lineAt(0), true);
+             return Clock::now() - a;
+         }},
         {"MKG-Flaschen aufrücken", [&] {
+             const auto a = Clock::now();
              review::BottleShift shift(ctx, review);
-             if (shift.open(review::ShiftSide::Sample, lineAt(20), true)) shift.apply(std::to_string(shift.firstBottle() + 2));
+             if (!shift.open(review::ShiftSide::Sample, lineAt(20), true) ||
+                 !shift.apply(std::to_string(shift.firstBottle() + 2)))
+                 std::fprintf(stderr, "the sample shift was refused\n");
+             return Clock::now() - a;
          }},
         {"MSC-Flaschen aufrücken", [&] {
+             const auto a = Clock::now();
              review::BottleShift shift(ctx, review);
-             if (shift.open(review::ShiftSide::Analysis, lineAt(20), true)) shift.apply(std::to_string(shift.firstBottle() + 2));
+             if (!shift.open(review::ShiftSide::Analysis, lineAt(20), true) ||
+                 !shift.apply(std::to_string(shift.firstBottle() + 2)))
+                 std::fprintf(stderr, "the analysis shift was refused\n");
+             return Clock::now() - a;
          }},
     };
     std::vector<Timing> commandTimes(std::size(commands));
     for (int i = 0; i < repeat; ++i)
         for (std::size_t c = 0; c < std::size(commands); ++c) {
             freshCrate();
-            const auto a = Clock::now();
-            commands[c].run();
-            commandTimes[c].add(a, Clock::now());
+            commandTimes[c].ms.push_back(std::chrono::duration<double, std::milli>(commands[c].run()).count());
         }
     admin.execute("set global general_log=0");
 
