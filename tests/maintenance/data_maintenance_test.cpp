@@ -5,6 +5,8 @@
 
 #include "maintenance/group_deletion.h"
 #include "maintenance/reorganisation.h"
+#include "review/analysis_entry.h"
+#include "review/list_commands.h"
 #include "review/sample_change.h"
 #include "review_fixture.h"
 
@@ -115,6 +117,70 @@ TEST_F(DataMaintenanceTest, ARepairedFarmIsFinishedAfterTheWriteBack) {
     EXPECT_EQ(scalar("select status_betr from work_batch_neu where block=1 and zeile1=1"), "0");
     EXPECT_EQ(scalar("select status from work_betriebe where block=1"), "0");
 }
+
+// The findings of a delivery like the demo's, each repaired on "Batch" the
+// way an operator would; after leaving the tab the farm is finished.
+struct Repair {
+    const char* name;
+    const char* finding;  // the rows as the import left them
+    int status;                                          // the sample finding it gives
+    std::function<void(Station&)> repair;
+};
+void PrintTo(const Repair& r, std::ostream* os) { *os << r.name; }
+
+class Repairs : public DataMaintenanceTest, public ::testing::WithParamInterface<Repair> {};
+
+const Repair kRepairs[] = {
+    {"ValuesTypedForABottleWithout",
+     "update work_msc set FP='', EP='' where batch='30001' and flnr=2", 17,
+     [](Station& s) {
+         review::AnalysisChange change(*s.ctx, *s.review);
+         ASSERT_TRUE(change.open(s.line("30001", 2, true), true));
+         change.fields().fat = "412";
+         change.fields().protein = "340";
+         ASSERT_TRUE(change.store());
+     }},
+    {"FindingAccepted",
+     "update work_msc set FP='', EP='' where batch='30001' and flnr=2", 17,
+     [](Station& s) {
+         s.op.expectMessage("Der Info-Status wurde für 1 Probe(n) zurückgesetzt");
+         ASSERT_TRUE(review::ListCommands(*s.ctx, *s.review).confirmLimits(s.line("30001", 1), true));
+     }},
+    {"DoubleMeasurementRemoved",
+     "insert into work_msc (Block,BATCH,FLNR,FP,EP,LP,ZZ,HST,PHID,fourier,Kommentar,Status,updkz,GName,UDAT,BlockID) "
+     "select Block,BATCH,FLNR,'398','335',LP,ZZ,HST,PHID,fourier,Kommentar,30,updkz,GName,UDAT,BlockID from work_msc "
+     "where batch='30001' and flnr=3",
+     25,
+     [](Station& s) {
+         // Both measurements of bottle 3 wait beside the sample; the second one goes.
+         s.db.execute("update work_anzeige_neu set MyCheck='1' where user_id=7 and flnr_msc=3 and fp=3.98");
+         s.review->display().reloadView();
+         review::ListCommands(*s.ctx, *s.review).deleteLines(true);
+     }},
+};
+
+TEST_P(Repairs, TheFarmIsFinishedAfterLeavingTheTab) {
+    conn().execute(GetParam().finding);
+    rebuildAll();
+    ASSERT_GT(count("select count(*) from work_mkg where block=1 and status=" + db::n(GetParam().status)) +
+                  count("select count(*) from work_msc where batch='30001' and status=" + db::n(GetParam().status)),
+              0);
+    ASSERT_NE(scalar("select status_betr from work_batch_neu where block=1 and zeile1=1"), "0");
+    st->review->reorganise = [this](foundation::Context& ctx) { Reorganisation(ctx, *st->rebuild).run(); };
+    st->select(1, "30001");
+    st->openBatch();
+    GetParam().repair(*st);
+    st->op.expectYesNo("Möchten Sie alle Änderungen in die Datenbank übernehmen(J/N) ?", true);
+    EXPECT_TRUE(st->review->pageChanging(*st->ctx, foundation::Page::Batch, foundation::Page::Betriebe));
+    st->op.verify();
+    EXPECT_EQ(scalar("select status_betr from work_batch_neu where block=1 and zeile1=1"), "0");
+    EXPECT_EQ(count("select count(*) from work_mkg where block=1 and status<>0"), 0);
+    // The other farm was not touched.
+    EXPECT_EQ(count("select count(*) from work_msc where batch='30002'"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataMaintenance, Repairs, ::testing::ValuesIn(kRepairs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- group deletion ----
 
