@@ -367,6 +367,9 @@ CREATE TABLE `work_anzeige_neu` (
   `Sort_Stnr`  INT          NULL DEFAULT NULL,
   `kzstnr`     VARCHAR(1)   NULL DEFAULT NULL,
   `fourier`    VARCHAR(1)   NULL DEFAULT NULL,
+  -- "1": the information findings of the line were accepted; the write-back
+  -- resets the sample's status beside any other pending correction
+  `Bestaetigt` VARCHAR(1)   NULL DEFAULT NULL,
   PRIMARY KEY (`Zaehler`),
   KEY `ix_anzeige_user_block_kasten` (`user_id`, `block`, `kasten`),
   KEY `ix_anzeige_user_sort` (`user_id`, `sort_fl`),
@@ -472,7 +475,10 @@ CREATE TABLE `drkfehler` (
   `msc_fla`   INT          NULL DEFAULT NULL,
   `Ausbetr`   VARCHAR(1)   NULL DEFAULT NULL,
   `kommentar` VARCHAR(14)  NULL DEFAULT NULL,
-  KEY `ix_drkfehler_kasten` (`kasten`, `mkg_fla`)
+  -- the workstation user whose error list the row belongs to
+  `user_id`   INT          NULL DEFAULT NULL,
+  KEY `ix_drkfehler_kasten` (`kasten`, `mkg_fla`),
+  KEY `ix_drkfehler_user` (`user_id`, `kasten`, `mkg_fla`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Re-archiving index; filled by "insert ... select" without a column list,
