@@ -9,14 +9,19 @@
 #include "foundation/startup.h"
 #include "import/commands.h"
 #include "maintenance/update_check.h"
+#include "processing/quick_filters.h"
 #include "processing/rebuild.h"
 #include "review/review.h"
 #ifdef PALVORIN_WITH_GUI
 #include "gui/export/export_window.h"
 #include "gui/maintenance/update_progress.h"
+#include "gui/export/rearchive_action.h"
+#include "gui/mainwindow/filter_faces.h"
 #include "gui/mainwindow/hauptform.h"
 #include "gui/mainwindow/import_window.h"
 #include "gui/mainwindow/overview_view.h"
+#include "gui/review/maintenance_faces.h"
+#include "gui/review/masterdata_faces.h"
 #include "gui/review/review_faces.h"
 #endif
 
@@ -26,10 +31,11 @@ namespace {
 
 // The overview and the rebuild request live as long as the program.
 struct Processing {
-    explicit Processing(db::Connection& db) : overview(db), rebuild(overview), review(db, rebuild) {}
+    explicit Processing(db::Connection& db) : overview(db), rebuild(overview), review(db, rebuild), filters(rebuild) {}
     processing::Overview overview;
     processing::Rebuild rebuild;
     review::Review review;  // the tab "Batch"
+    processing::QuickFilters filters;
 };
 
 #ifdef PALVORIN_WITH_GUI
@@ -37,6 +43,24 @@ struct Processing {
 void wireReview(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
     new gui::ReviewFaces(window, p.review,
                          [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; });
+}
+
+// The tool strip's view tools, and renaming, merging and deleting crates and batches.
+void wireOverviewTools(foundation::Startup& startup, gui::THauptForm& window, gui::OverviewView& view, Processing& p) {
+    auto context = [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; };
+    new gui::FilterFaces(window, view, p.filters, context);
+    // A refresh shows the quick filter in force again.
+    p.rebuild.onReapplyFilter = [&p, context] {
+        if (foundation::Context* ctx = context()) p.filters.reapply(*ctx);
+    };
+    new gui::MaintenanceFaces(window, p.rebuild, context);
+}
+
+// The tab "Stamm", "Adress-Info" and the re-archiving in its detail.
+void wireMasterData(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
+    auto context = [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; };
+    auto* faces = new gui::MasterDataFaces(window, p.review, context);
+    faces->prepareInfoWindow = [&window, context](gui::AddressInfoWindow& info) { gui::bindRearchive(info, window, context); };
 }
 
 processing::Tab tabOf(foundation::Page p) {
@@ -160,7 +184,8 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
 
 #ifdef PALVORIN_WITH_GUI
     if (window) {
-        window->setOverviewWidget(new gui::OverviewView(p.overview, &window->op()));
+        auto* overviewView = new gui::OverviewView(p.overview, &window->op());
+        window->setOverviewWidget(overviewView);
         window->setHandler("Label41Click", [&p, &startup, window] {
             p.rebuild.refreshCommand(startup.context(), tabOf(window->activePage()));
         });
@@ -174,6 +199,8 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
         window->setHandler("TiereClick", [importCommands] { importCommands().tiereClick(); });
         window->setHandler("MSCeinlesenClick", [importCommands] { importCommands().mscEinlesenClick(); });
         wireReview(startup, *window, p);
+        wireOverviewTools(startup, *window, *overviewView, p);
+        wireMasterData(startup, *window, p);
     }
 #else
     (void)window;
