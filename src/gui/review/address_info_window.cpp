@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -81,8 +83,13 @@ AddressInfoWindow::AddressInfoWindow(review::AddressInfo& info, QWidget* parent)
     detailArea_ = new QGroupBox(QStringLiteral("Adress - Info"), this);
     detailArea_->setObjectName("DetailAdressInfo");
     auto* detailCol = new QVBoxLayout(detailArea_);
-    detail_ = new MasterRecordView(review::MasterView::Info, detailArea_);
-    detailCol->addWidget(detail_);
+    // On a small screen the detail scrolls; its buttons and the window's stay in sight.
+    auto* scroll = new QScrollArea(detailArea_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    detail_ = new MasterRecordView(review::MasterView::Info);
+    scroll->setWidget(detail_);
+    detailCol->addWidget(scroll);
     auto* detailButtons = new QHBoxLayout;
     rearchive_ = new QPushButton(QStringLiteral("&Rearchivierung"), detailArea_);
     rearchive_->setObjectName("Rearchivierung");
@@ -122,7 +129,12 @@ AddressInfoWindow::AddressInfoWindow(review::AddressInfo& info, QWidget* parent)
     search_->clear();
     refreshList();
     search_->setFocus();
-    if (parent) setGeometry(parent->window()->geometry());
+    // Over the main window, but never beyond the screen, so the bottom buttons stay reachable.
+    if (parent) {
+        QRect area = parent->window()->geometry();
+        if (const QScreen* screen = parent->screen()) area = area.intersected(screen->availableGeometry());
+        setGeometry(area);
+    }
 }
 
 void AddressInfoWindow::refreshList() {
