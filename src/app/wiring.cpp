@@ -16,6 +16,7 @@
 #include "review/review.h"
 #ifdef PALVORIN_WITH_GUI
 #include "gui/export/export_window.h"
+#include "gui/export/print_faces.h"
 #include "gui/maintenance/group_deletion_panel.h"
 #include "gui/maintenance/update_progress.h"
 #include "gui/export/rearchive_action.h"
@@ -66,6 +67,12 @@ void wireMasterData(foundation::Startup& startup, gui::THauptForm& window, Proce
     auto context = [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; };
     auto* faces = new gui::MasterDataFaces(window, p.review, context);
     faces->prepareInfoWindow = [&window, context](gui::AddressInfoWindow& info) { gui::bindRearchive(info, window, context); };
+}
+
+// The print panel of "Betriebe", the print of "Batch", the import-error list.
+void wirePrints(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
+    new gui::PrintFaces(window, p.rebuild, p.review,
+                        [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; });
 }
 
 // The corrections of "Batch": the panels and the commands of the sample list.
@@ -250,6 +257,7 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
         wireCorrections(startup, *window, p, *wireReview(startup, *window, p));
         wireOverviewTools(startup, *window, *overviewView, p);
         wireMasterData(startup, *window, p);
+        wirePrints(startup, *window, p);
     }
 #else
     (void)window;
