@@ -11,6 +11,7 @@
 #include "maintenance/group_deletion.h"
 #include "maintenance/reorganisation.h"
 #include "maintenance/update_check.h"
+#include "processing/quick_filters.h"
 #include "processing/rebuild.h"
 #include "review/review.h"
 #ifdef PALVORIN_WITH_GUI
@@ -18,10 +19,14 @@
 #include "gui/export/print_faces.h"
 #include "gui/maintenance/group_deletion_panel.h"
 #include "gui/maintenance/update_progress.h"
+#include "gui/export/rearchive_action.h"
+#include "gui/mainwindow/filter_faces.h"
 #include "gui/mainwindow/hauptform.h"
 #include "gui/mainwindow/import_window.h"
 #include "gui/mainwindow/overview_view.h"
 #include "gui/review/correction_faces.h"
+#include "gui/review/maintenance_faces.h"
+#include "gui/review/masterdata_faces.h"
 #include "gui/review/review_faces.h"
 #include "gui/review/sample_view.h"
 #endif
@@ -32,10 +37,11 @@ namespace {
 
 // The overview and the rebuild request live as long as the program.
 struct Processing {
-    explicit Processing(db::Connection& db) : overview(db), rebuild(overview), review(db, rebuild) {}
+    explicit Processing(db::Connection& db) : overview(db), rebuild(overview), review(db, rebuild), filters(rebuild) {}
     processing::Overview overview;
     processing::Rebuild rebuild;
     review::Review review;  // the tab "Batch"
+    processing::QuickFilters filters;
 };
 
 #ifdef PALVORIN_WITH_GUI
@@ -43,6 +49,24 @@ struct Processing {
 gui::ReviewFaces* wireReview(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
     return new gui::ReviewFaces(window, p.review,
                                 [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; });
+}
+
+// The tool strip's view tools, and renaming, merging and deleting crates and batches.
+void wireOverviewTools(foundation::Startup& startup, gui::THauptForm& window, gui::OverviewView& view, Processing& p) {
+    auto context = [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; };
+    new gui::FilterFaces(window, view, p.filters, context);
+    // A refresh shows the quick filter in force again.
+    p.rebuild.onReapplyFilter = [&p, context] {
+        if (foundation::Context* ctx = context()) p.filters.reapply(*ctx);
+    };
+    new gui::MaintenanceFaces(window, p.rebuild, context);
+}
+
+// The tab "Stamm", "Adress-Info" and the re-archiving in its detail.
+void wireMasterData(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
+    auto context = [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; };
+    auto* faces = new gui::MasterDataFaces(window, p.review, context);
+    faces->prepareInfoWindow = [&window, context](gui::AddressInfoWindow& info) { gui::bindRearchive(info, window, context); };
 }
 
 // The print panel of "Betriebe", the print of "Batch", the import-error list.
@@ -216,7 +240,8 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
 
 #ifdef PALVORIN_WITH_GUI
     if (window) {
-        window->setOverviewWidget(new gui::OverviewView(p.overview, &window->op()));
+        auto* overviewView = new gui::OverviewView(p.overview, &window->op());
+        window->setOverviewWidget(overviewView);
         window->setHandler("Label41Click", [&p, &startup, window] {
             p.rebuild.refreshCommand(startup.context(), tabOf(window->activePage()));
         });
@@ -236,6 +261,8 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
         window->setHandler("ImportParameterOptionen1Click",
                            [importCommands] { importCommands().parameterOptionenEinlesenClick(); });
         wireCorrections(startup, *window, p, *wireReview(startup, *window, p));
+        wireOverviewTools(startup, *window, *overviewView, p);
+        wireMasterData(startup, *window, p);
         wirePrints(startup, *window, p);
     }
 #else
