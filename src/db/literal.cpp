@@ -55,4 +55,13 @@ std::string ident(std::string_view name) {
     return std::string(name);
 }
 
+std::string L(std::initializer_list<std::string_view> lines) {
+    std::string s;
+    for (auto l : lines) {
+        if (!s.empty()) s += '\n';
+        s += l;
+    }
+    return s;
+}
+
 }  // namespace palvorin::db

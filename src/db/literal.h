@@ -3,6 +3,7 @@
 // escaped string literals; numbers stay bare.
 #include <concepts>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,5 +33,9 @@ std::string qOrNull(const std::optional<std::string>& text);
 // An identifier checked against [A-Za-z0-9_]; throws std::invalid_argument otherwise.
 // Use only for names that were checked against the schema first.
 std::string ident(std::string_view name);
+
+// A statement written line by line, as the statements are composed: the lines
+// joined with "\n". Values still go in through q/n.
+std::string L(std::initializer_list<std::string_view> lines);
 
 }  // namespace palvorin::db

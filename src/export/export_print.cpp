@@ -27,14 +27,7 @@ namespace {
 constexpr std::string_view kHeader =
     "(ifnull(sort_fl,-1)=0 and (left(ifnull(ohr,\"\"),4)=\"BS =\" or ifnull(ohr,\"\")=\"Bs=nicht gefunden\"))";
 
-std::string L(std::initializer_list<std::string_view> lines) {
-    std::string s;
-    for (auto l : lines) {
-        if (!s.empty()) s += '\n';
-        s += l;
-    }
-    return s;
-}
+using db::L;
 
 std::string ofExport(const ExportKey& key) {
     return "exporttag=" + q(key.tag) + " and tagzaehler=" + q(std::to_string(key.counter));

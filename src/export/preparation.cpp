@@ -13,14 +13,7 @@ using db::q;
 
 namespace {
 
-std::string L(std::initializer_list<std::string_view> lines) {
-    std::string s;
-    for (auto l : lines) {
-        if (!s.empty()) s += '\n';
-        s += l;
-    }
-    return s;
-}
+using db::L;
 
 // Conditions of the farm lines.
 constexpr std::string_view kExported = "btr.export=1 and btr.edvnr=adr.edvnr and adr.host=\"J\"";

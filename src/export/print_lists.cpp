@@ -13,14 +13,7 @@ using db::q;
 
 namespace {
 
-std::string L(std::initializer_list<std::string_view> lines) {
-    std::string s;
-    for (auto l : lines) {
-        if (!s.empty()) s += '\n';
-        s += l;
-    }
-    return s;
-}
+using db::L;
 
 const std::vector<GridColumn> kOverviewColumns = {
     {"sn", "Sendername"},       {"kurzname", "Betrieb-Name"}, {"betrieb", "Betrieb"},

@@ -12,14 +12,7 @@ using db::q;
 
 namespace {
 
-std::string L(std::initializer_list<std::string_view> lines) {
-    std::string s;
-    for (auto l : lines) {
-        if (!s.empty()) s += '\n';
-        s += l;
-    }
-    return s;
-}
+using db::L;
 
 }  // namespace
 

@@ -9,22 +9,9 @@
 
 namespace palvorin::processing {
 
+using db::L;
 using db::n;
 using db::q;
-
-namespace {
-
-// A statement is composed line by line, as it is kept in the logs.
-std::string L(std::initializer_list<std::string_view> lines) {
-    std::string s;
-    for (auto l : lines) {
-        if (!s.empty()) s += '\n';
-        s += l;
-    }
-    return s;
-}
-
-}  // namespace
 
 void Pipeline::gauge(int step) { op_.progress(gaugePercent(step), 100, {}); }
 
