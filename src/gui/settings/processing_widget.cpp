@@ -109,13 +109,17 @@ ProcessingWidget::ProcessingWidget(settings::ProcessingParameters& params, setti
     left->addLayout(limits);
     auto* features = new QGroupBox(QStringLiteral("Zusatzwerte"), this);
     auto* fg = new QGridLayout(features);
+    fg->addWidget(new QLabel(QStringLiteral("Text"), features), 0, 1);
+    fg->addWidget(new QLabel(QStringLiteral("Code"), features), 0, 2);
+    fg->addWidget(new QLabel(QStringLiteral("Nachkommastellen"), features), 0, 3);
     for (int n = 1; n <= 3; ++n) {
-        int c = 0;
+        fg->addWidget(new QLabel(QStringLiteral("Zusatzwert ") + QString::number(n), features), n, 0);
+        int c = 1;
         for (const char* stem : {"MerkmalText", "MerkmalWert", "MerkmalDezimal"}) {
             auto* e = new QLineEdit(features);
             const QString name = QString::fromLatin1(stem) + QString::number(n);
             fields_[name] = e;
-            fg->addWidget(e, n - 1, c++);
+            fg->addWidget(e, n, c++);
             connect(e, &QLineEdit::editingFinished, this, [this, name] { fieldLeft(name); });
         }
     }

@@ -46,9 +46,16 @@ protected:
 };
 
 TEST_F(SettingsWindowTest, EachPageHasItsCaption) {
+    // PALVORIN_SETTINGS_SHOTS names a folder for a picture of every page (run under Xvfb to look at them).
+    const QString shots = qEnvironmentVariable("PALVORIN_SETTINGS_SHOTS");
+    int n = 0;
     for (auto p : {Page::Directories, Page::Processing, Page::Capture, Page::Users, Page::FilterRules}) {
         ASSERT_TRUE(window->showPage(p));
         EXPECT_EQ(window->windowTitle().toStdString(), settings::captionOf(p));
+        if (!shots.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            window->grab().save(shots + "/settings-" + QString::number(++n) + ".png");
+        }
     }
     // A writer without user maintenance does not get the user page.
     login(6, foundation::AccessRight::Write);
