@@ -46,8 +46,8 @@ Settings::Settings(foundation::Context& ctx)
     : directories(ctx), processing(ctx), examinationKinds(ctx), capture(ctx), users(ctx), filterRules(ctx), ctx_(ctx) {}
 
 bool Settings::openPage(Page page) {
-    // Leaving a page with its edits pending stores them.
-    if (current_ && *current_ != page) {
+    // Leaving a page (or opening it again) with its edits pending stores them.
+    if (current_) {
         if (*current_ == Page::Processing) processing.close();
         if (*current_ == Page::Capture) capture.close();
     }
