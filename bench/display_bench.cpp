@@ -1,7 +1,8 @@
 // The sample display of a 200-sample farm in a day of 100,000 samples:
-// building it, loading each view, writing back 20 staged corrections, and
-// an EXPLAIN of every statement these send (no whole scan of work_mkg or
-// work_msc).
+// building it, loading each view, writing back 20 staged corrections, each
+// command of the sample list and the bottle shift on a 50-bottle crate, an
+// EXPLAIN of every statement these send (no whole scan of work_mkg or
+// work_msc), and the data reorganisation beside a full rebuild.
 //
 //   scripts/dbserver.sh start /tmp/palvorin-bench
 //   build/bench/display_bench --socket /tmp/palvorin-bench/mysqld.sock [--samples 100000] [--repeat 7] [--keep 1]
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -20,7 +22,10 @@
 #include "db/connection.h"
 #include "foundation/context.h"
 #include "foundation/eventlog.h"
+#include "maintenance/reorganisation.h"
 #include "processing/rebuild.h"
+#include "review/bottle_shift.h"
+#include "review/list_commands.h"
 #include "review/review.h"
 #include "review/staging.h"
 #include "review/writeback.h"
@@ -236,6 +241,58 @@ int main(int argc, char** argv) {
         writeBack.add(a, Clock::now());
         if (staged != 20) std::fprintf(stderr, "only %d corrections staged\n", staged);
     }
+    // ---- the commands of the sample list on one crate of 50 ----
+    // Each run starts from a fresh display on the first crate's view with
+    // five lines marked; only the command is timed.
+    auto freshCrate = [&] {
+        review.openDisplay(ctx, *line);
+        display.selectView(review::kFixedViews);
+        for (std::size_t r = 10; r < 15 && r < display.lines().rowCount(); ++r)
+            conn.execute("update work_anzeige_neu set MyCheck='1' where Zaehler=" + db::n(display.lines().at(r, "Zaehler").toInt()));
+        display.reloadView();
+    };
+    auto lineAt = [&](std::size_t r) { return std::optional<std::int64_t>(display.lines().at(r, "Zaehler").toInt()); };
+    struct Command {
+        const char* name;
+        std::function<Clock::duration()> run;
+    };
+    // Room for a shift by two behind the crate's 50 bottles.
+    conn.execute("update paramverarb set KastenGr=60");
+    const Command commands[] = {
+        {"Flasche löschen (5)", [&] { const auto a = Clock::now(); review::ListCommands(ctx, review).deleteBottles(true); return Clock::now() - a; }},
+        {"Zeile löschen (5)", [&] { const auto a = Clock::now(); review::ListCommands(ctx, review).deleteLines(true); return Clock::now() - a; }},
+        {"MSC-Flaschen leeren (5)", [&] { const auto a = Clock::now(); review::ListCommands(ctx, review).emptyAnalyses(true); return Clock::now() - a; }},
+        {"Leerflaschen erzeugen", [&] { const auto a = Clock::now(); review::ListCommands(ctx, review).createEmptyBottles(lineAt(0)); return Clock::now() - a; }},
+        {"Grenzwerte bestätigen", [&] {
+             // As after the unpaired bottles were repaired: the findings are accepted, not refused.
+             conn.execute("update work_anzeige_neu set status_mkg=17 where user_id=7 and status_mkg between 11 and 98");
+             const auto a = Clock::now();
+             review::ListCommands(ctx, review).confirmLimits(lineAt(0), true);
+             return Clock::now() - a;
+         }},
+        {"MKG-Flaschen aufrücken", [&] {
+             const auto a = Clock::now();
+             review::BottleShift shift(ctx, review);
+             if (!shift.open(review::ShiftSide::Sample, lineAt(20), true) ||
+                 !shift.apply(std::to_string(shift.firstBottle() + 2)))
+                 std::fprintf(stderr, "the sample shift was refused\n");
+             return Clock::now() - a;
+         }},
+        {"MSC-Flaschen aufrücken", [&] {
+             const auto a = Clock::now();
+             review::BottleShift shift(ctx, review);
+             if (!shift.open(review::ShiftSide::Analysis, lineAt(20), true) ||
+                 !shift.apply(std::to_string(shift.firstBottle() + 2)))
+                 std::fprintf(stderr, "the analysis shift was refused\n");
+             return Clock::now() - a;
+         }},
+    };
+    std::vector<Timing> commandTimes(std::size(commands));
+    for (int i = 0; i < repeat; ++i)
+        for (std::size_t c = 0; c < std::size(commands); ++c) {
+            freshCrate();
+            commandTimes[c].ms.push_back(std::chrono::duration<double, std::milli>(commands[c].run()).count());
+        }
     admin.execute("set global general_log=0");
 
     std::printf("\n%-28s %10s %10s %8s\n", "", "best ms", "median ms", "goal ms");
@@ -247,6 +304,8 @@ int main(int argc, char** argv) {
         worstView = std::max(worstView, views[v].median());
     }
     std::printf("%-28s %10.1f %10.1f %8d\n", "write-back of 20", writeBack.best(), writeBack.median(), 100);
+    for (std::size_t c = 0; c < std::size(commands); ++c)
+        std::printf("%-28s %10.1f %10.1f %8d\n", commands[c].name, commandTimes[c].best(), commandTimes[c].median(), 50);
 
     // ---- EXPLAIN ----
     const db::ResultSet logged = admin.query(
@@ -274,6 +333,18 @@ int main(int argc, char** argv) {
     }
     admin.execute("truncate mysql.general_log");
     std::printf("\n%d distinct statements explained, %d whole scans of work_mkg or work_msc\n", explained, scans);
+
+    // ---- the data reorganisation beside the full rebuild it ends with ----
+    review.openDisplay(ctx, *line);
+    const auto f0 = Clock::now();
+    rebuild.setLevel("0");
+    rebuild.setMode(processing::mode::Full);
+    rebuild.request(ctx);
+    const auto f1 = Clock::now();
+    if (!maintenance::Reorganisation(ctx, rebuild).run()) std::fprintf(stderr, "the reorganisation stopped\n");
+    const auto f2 = Clock::now();
+    std::printf("full rebuild %.2f s, data reorganisation %.2f s (%.2f x, goal <= 2)\n", bench::seconds(f0, f1),
+                bench::seconds(f1, f2), bench::seconds(f1, f2) / bench::seconds(f0, f1));
     if (!keep) admin.execute("drop database palvorin_display_bench");
     return scans == 0 ? 0 : 1;
 }

@@ -367,6 +367,9 @@ CREATE TABLE `work_anzeige_neu` (
   `Sort_Stnr`  INT          NULL DEFAULT NULL,
   `kzstnr`     VARCHAR(1)   NULL DEFAULT NULL,
   `fourier`    VARCHAR(1)   NULL DEFAULT NULL,
+  -- "1": the information findings of the line were accepted; the write-back
+  -- resets the sample's status beside any other pending correction
+  `Bestaetigt` VARCHAR(1)   NULL DEFAULT NULL,
   PRIMARY KEY (`Zaehler`),
   KEY `ix_anzeige_user_block_kasten` (`user_id`, `block`, `kasten`),
   KEY `ix_anzeige_user_sort` (`user_id`, `sort_fl`),

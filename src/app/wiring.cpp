@@ -11,16 +11,21 @@
 #include "export/command.h"
 #include "foundation/startup.h"
 #include "import/commands.h"
+#include "maintenance/group_deletion.h"
+#include "maintenance/reorganisation.h"
 #include "maintenance/update_check.h"
 #include "processing/rebuild.h"
 #include "review/review.h"
 #ifdef PALVORIN_WITH_GUI
 #include "gui/export/export_window.h"
+#include "gui/maintenance/group_deletion_panel.h"
 #include "gui/maintenance/update_progress.h"
 #include "gui/mainwindow/hauptform.h"
 #include "gui/mainwindow/import_window.h"
 #include "gui/mainwindow/overview_view.h"
+#include "gui/review/correction_faces.h"
 #include "gui/review/review_faces.h"
+#include "gui/review/sample_view.h"
 #include "gui/followup/registered_list.h"
 #include "gui/followup/registration_panel.h"
 #include "gui/settings/settings_window.h"
@@ -41,9 +46,9 @@ struct Processing {
 
 #ifdef PALVORIN_WITH_GUI
 // The tab "Batch", the farm assignment and the tab-change rules.
-void wireReview(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
-    new gui::ReviewFaces(window, p.review,
-                         [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; });
+gui::ReviewFaces* wireReview(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
+    return new gui::ReviewFaces(window, p.review,
+                                [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; });
 }
 
 // The window "Einstellungen": one window for every page of the menu.
@@ -101,6 +106,29 @@ void wireFollowUp(foundation::Startup& startup, gui::THauptForm& window, Process
             ctx.op.statusPanel(3, "BHV-Ausgabedatei " + file->string());
     });
 }
+
+// The corrections of "Batch": the panels and the commands of the sample list.
+void wireCorrections(foundation::Startup& startup, gui::THauptForm& window, Processing& p, gui::ReviewFaces& faces) {
+    new gui::CorrectionFaces(window, p.review, *faces.sampleView(),
+                             [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; });
+    // "Erst exportieren ?" before "Batch": the export runs once "Betriebe" is shown again.
+    p.review.runExport = [&window](foundation::Context&) {
+        QMetaObject::invokeMethod(&window, [&window] { window.runCommand("ExpBtnClick"); }, Qt::QueuedConnection);
+    };
+}
+
+// The import command asks about farms set ready by "Grenzwerte bestätigen".
+class ImportHostOfReview : public gui::ImportHostWindow {
+public:
+    ImportHostOfReview(gui::THauptForm* window, review::Review& review) : ImportHostWindow(window), window_(window), review_(review) {}
+    bool farmsSetReady() override { return review_.farmsSetReady; }
+    void clearFarmsSetReady() override { review_.farmsSetReady = false; }
+    void runExport() override { window_->runCommand("ExpBtnClick"); }
+
+private:
+    gui::THauptForm* window_;
+    review::Review& review_;
+};
 
 processing::Tab tabOf(foundation::Page p) {
     switch (p) {
@@ -165,6 +193,25 @@ void wireMaintenance(foundation::Startup& startup, gui::THauptForm* window) {
 #endif
 }
 
+// The data reorganisation (also after every write-back of corrections) and
+// the group deletion of the menu "&Datei".
+void wireDataMaintenance(foundation::Startup& startup, gui::THauptForm* window, Processing& p) {
+    p.review.reorganise = [&p](foundation::Context& ctx) { maintenance::Reorganisation(ctx, p.rebuild).run(); };
+#ifdef PALVORIN_WITH_GUI
+    if (!window) return;
+    window->setHandler("DatenreorgClick", [&p, &startup] { maintenance::Reorganisation(startup.context(), p.rebuild).run(); });
+    window->setHandler("LschenvonGrupppen1Click", [&p, &startup, window] {
+        maintenance::GroupDeletion deletion(startup.context(), p.rebuild);
+        if (!deletion.open(p.overview.visible())) return;
+        gui::GroupDeletionPanel panel(deletion, window->op(), window);
+        panel.exec();
+    });
+#else
+    (void)startup;
+    (void)window;
+#endif
+}
+
 // The export: "-e", "-v", the finish of a stopped run at start-up, "&X".
 void wireExport(foundation::Startup& startup, gui::THauptForm* window, Processing& p) {
     auto options = [&startup] {
@@ -183,6 +230,7 @@ void wireExport(foundation::Startup& startup, gui::THauptForm* window, Processin
     if (window) {
         auto host = std::make_shared<gui::ExportHostWindow>(window);
         host->overviewShown = [&p] { return p.overview.visible(); };
+        host->clearMark = [&p] { p.review.farmsSetReady = false; };
         window->setHandler("ExpBtnClick", [&p, &startup, host, options] {
             exporting::ExportCommand(startup.context(), p.rebuild, *host, options()).expBtnClick();
         });
@@ -220,6 +268,7 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
     startup.hooks.runImport = [&p](foundation::Context& ctx) { return import::runAutomaticImport(ctx, p.rebuild); };
     wireExport(startup, window, p);
     wireMaintenance(startup, window);
+    wireDataMaintenance(startup, window, p);
 
 #ifdef PALVORIN_WITH_GUI
     if (window) {
@@ -229,14 +278,14 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
         });
         for (const char* quick : {"Label42Click", "Panel5Click", "BitBtn28Click"})
             window->setHandler(quick, [&p, &startup] { p.rebuild.quickRefresh(startup.context()); });
-        auto importHost = std::make_shared<gui::ImportHostWindow>(window);
+        auto importHost = std::make_shared<ImportHostOfReview>(window, p.review);
         auto importCommands = [&p, &startup, importHost] {
             return import::ImportCommands(startup.context(), p.rebuild, *importHost);
         };
         window->setHandler("ImportBtnClick", [importCommands] { importCommands().importButton(); });
         window->setHandler("TiereClick", [importCommands] { importCommands().tiereClick(); });
         window->setHandler("MSCeinlesenClick", [importCommands] { importCommands().mscEinlesenClick(); });
-        wireReview(startup, *window, p);
+        wireCorrections(startup, *window, p, *wireReview(startup, *window, p));
         wireSettings(startup, *window);
         wireFollowUp(startup, *window, p);
     }

@@ -42,6 +42,28 @@ constexpr CommandRule kRules[] = {
     {"SpeedButton38Click", B, true},  // Download Update: writers only
     // The date shift of the sample display changes work_mkg.
     {"Prüfdatum eines Blocks, nicht eines Kastens manipulieren !!", T, true},
+    // The corrections of the sample display and the buttons below its grid.
+    {"Probedaten ändern", T, true},
+    {"MSC-Flasche einfügen", T, true},
+    {"MSC-Flasche ändern", T, true},
+    {"Flasche löschen", T, true},
+    {"Zeile löschen", T, true},
+    {"MKG-Flaschen aufrücken", T, true},
+    {"MSC-Flaschen aufrücken", T, true},
+    {"MSC-Flaschen leeren", T, true},
+    {"Leerflaschen erzeugen", 0, true},
+    {"Grenzwerte bestätigen", T, true},
+    {"Batch:Ändern Flasche ", T, true},
+    {"Batch:Löschen MKG", T, true},
+    {"Batch:Speichern", T, true},
+    {"Batch:Bestätigen", T, true},
+    {"Batch:Einfügen MSC", T, true},
+    {"Batch:Löschen MSC", T, true},
+    {"Batch:Aufrücken MSC", T, true},
+    {"Batch:Wert leeren", T, true},
+    // Data reorganisation and group deletion: writers only.
+    {"DatenreorgClick", 0, true},
+    {"LschenvonGrupppen1Click", 0, true},
 };
 
 constexpr std::string_view kRestrictedMenus[] = {

@@ -66,6 +66,12 @@ public:
     const std::string& crateSize() const { return crateSize_; }
     // An empty grid (no display open).
     void clearView();
+    // The current view loaded again (after a correction changed its lines).
+    void reloadView() { selectView(viewIndex_); }
+    // The crate of the chosen crate view; empty for the fixed views.
+    std::string chosenCrate() const;
+    // Lines of a repeated ear tag marked (PruefOhr "J"); the build and the bottle shift run it.
+    void markDuplicateEarTags();
 
     // Title click: a new column sorts "ASC", the same column again flips.
     // False for a column that does not sort.
@@ -83,7 +89,6 @@ public:
 
 private:
     void buildLines();
-    void markDuplicateEarTags();
     void crateSizeOfFarm();
     void fillSelector();
     void snapshot();

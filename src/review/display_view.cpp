@@ -43,6 +43,11 @@ std::string SampleDisplay::entryCrate(std::string_view entry) {
     return std::string(entry.substr(8, 10));
 }
 
+std::string SampleDisplay::chosenCrate() const {
+    if (viewIndex_ < kFixedViews || std::size_t(viewIndex_) >= entries_.size()) return {};
+    return entryCrate(entries_[std::size_t(viewIndex_)]);
+}
+
 std::string SampleDisplay::viewCondition(int index) const {
     switch (index) {
     case 0: return " and (aktionmkg is null or aktionmkg <> \"Z\")";

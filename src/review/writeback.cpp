@@ -46,7 +46,7 @@ WriteBackCounts WriteBack::run(std::string_view prs) {
         sampleDeletes();
         cleanUp();
         // What is written is no longer pending: a second write-back would insert it twice.
-        db_.execute("update work_anzeige_neu set AktionMKG=null, AktionMSC=null where user_id=" + user());
+        db_.execute("update work_anzeige_neu set AktionMKG=null, AktionMSC=null, Bestaetigt=null where user_id=" + user());
         db_.execute("commit");
     } catch (...) {
         try {
@@ -156,7 +156,10 @@ void WriteBack::sampleRows(std::string_view prs) {
         const auto l = lines_[r];
         const std::string code = l["AktionMKG"].str();
         const std::string block = l["block"].str();
-        if (code == "F") {
+        // Accepted findings ("Grenzwerte bestätigen") beside another pending
+        // correction: both take effect.
+        const bool accepted = l["Bestaetigt"].str() == "1";
+        if (code == "F" || (code.empty() && accepted)) {
             if (!l["lfdnr_mkg"].isNull())
                 exec(db_, stmt({"update work_mkg set status=0", " where lfdnr=" + n(l["lfdnr_mkg"].toInt()),
                                  " and block=" + q(block) + " and kasten=" + q(l["kasten"].str())}));
@@ -190,7 +193,7 @@ void WriteBack::sampleRows(std::string_view prs) {
                          " kzstallnr=" + q(l["kzstnr"].str()) + ",", " kasten=" + q(setCrate) + ",",
                          " mka=" + (y.mka ? q(*y.mka) : std::string("NULL")) + ",", " mk=" + q(y.mk) + ",",
                          " mkt=" + q(y.mkt) + ",", " kzstallnr=" + q(l["kzstnr"].str()) + ",",
-                         " prkz=" + q(l["prkz"].str()) + ",", " mfr=" + q(l["MFR"].str()),
+                         " prkz=" + q(l["prkz"].str()) + ",", " mfr=" + q(l["MFR"].str()) + (accepted ? ", status=0" : ""),
                          " where lfdnr=" + n(l["lfdnr_mkg"].toInt()),
                          " and block=" + q(whereBlock) + " and kasten=" + q(whereCrate)}));
         ++counts_.mkgUpdated;
