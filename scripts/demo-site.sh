@@ -5,7 +5,8 @@
 #     DIR/quelle/proben (sample files, *.mkg) and DIR/quelle/analysen
 #     (analyser files, *.TXT) as source directories, DIR/export as export root;
 #   - a generated delivery in the source directories, with the master data of
-#     its farms in stamm_adr (some farms unknown on purpose);
+#     its farms in stamm_adr (some farms unknown on purpose; some get their
+#     results on paper or by fax, with an address);
 #   - the delivery imported with "palvorin -i", so that the overview shows
 #     farms in "Fertig", "Warten" and "Fehler" at once.
 # Each part runs only when it has not run before; running the script again
@@ -73,6 +74,14 @@ if [ "$(sql -e 'select count(*) from stamm_adr')" = 0 ] && never_imported \
   "$gendata" --out "$samples" --msc "$analyses" --master "$work/master.sql" --seed "$seed" \
     --farms 16 --samples 12 --today "$(date +%Y%m%d)" --faults 300 --broken 0 --msc-faults 5
   sql <"$work/master.sql"
+  # Every third farm gets its results on paper, every fifth by fax: their
+  # address sheets and animal lists make the export print.
+  sql <<'SQL'
+update stamm_adr set Art="1" where EDVNR % 3 = 0;
+update stamm_adr set Art="F", FAX=concat("0711 ", 4700 + EDVNR % 100) where EDVNR % 5 = 0;
+update stamm_adr set Anschrift1=KURZBEZ, Anschrift2=concat("Hofstraße ", EDVNR % 40 + 1),
+  Anschrift3=concat("12345 ", ORT) where Art in ("1", "F");
+SQL
 fi
 
 # 3. The unattended import of what waits in the source directories.

@@ -5,7 +5,7 @@ PKGS=(build-essential cmake ninja-build pkg-config git
       libmariadb-dev mariadb-server mariadb-client
       qt6-base-dev libcurl4-openssl-dev libsodium-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev
-      xvfb xauth python3
+      xvfb xauth python3 poppler-utils fonts-dejavu-core
       python3-pyftpdlib python3-openssl)
 missing=()
 for p in "${PKGS[@]}"; do

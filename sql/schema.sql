@@ -475,7 +475,10 @@ CREATE TABLE `drkfehler` (
   `msc_fla`   INT          NULL DEFAULT NULL,
   `Ausbetr`   VARCHAR(1)   NULL DEFAULT NULL,
   `kommentar` VARCHAR(14)  NULL DEFAULT NULL,
-  KEY `ix_drkfehler_kasten` (`kasten`, `mkg_fla`)
+  -- the workstation user whose error list the row belongs to
+  `user_id`   INT          NULL DEFAULT NULL,
+  KEY `ix_drkfehler_kasten` (`kasten`, `mkg_fla`),
+  KEY `ix_drkfehler_user` (`user_id`, `kasten`, `mkg_fla`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Re-archiving index; filled by "insert ... select" without a column list,

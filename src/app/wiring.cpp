@@ -18,6 +18,7 @@
 #include "review/review.h"
 #ifdef PALVORIN_WITH_GUI
 #include "gui/export/export_window.h"
+#include "gui/export/print_faces.h"
 #include "gui/maintenance/group_deletion_panel.h"
 #include "gui/maintenance/update_progress.h"
 #include "gui/mainwindow/hauptform.h"
@@ -105,6 +106,12 @@ void wireFollowUp(foundation::Startup& startup, gui::THauptForm& window, Process
         if (const auto file = followup::writeBhvDataFile(ctx, p.review, header))
             ctx.op.statusPanel(3, "BHV-Ausgabedatei " + file->string());
     });
+}
+
+// The print panel of "Betriebe", the print of "Batch", the import-error list.
+void wirePrints(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
+    new gui::PrintFaces(window, p.rebuild, p.review,
+                        [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; });
 }
 
 // The corrections of "Batch": the panels and the commands of the sample list.
@@ -286,6 +293,7 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
         window->setHandler("TiereClick", [importCommands] { importCommands().tiereClick(); });
         window->setHandler("MSCeinlesenClick", [importCommands] { importCommands().mscEinlesenClick(); });
         wireCorrections(startup, *window, p, *wireReview(startup, *window, p));
+        wirePrints(startup, *window, p);
         wireSettings(startup, *window);
         wireFollowUp(startup, *window, p);
     }

@@ -33,8 +33,11 @@ void writePrintLines(foundation::Context& ctx, const std::string& dayTag) {
                                    " group by btr.bs, btr.ae, exp.sort_block"}));
     if (farms.empty()) return;
     const std::string user = n(ctx.userNr);
-    const auto last = db.query("select max(tagzaehler) from work_anzeige_print where user_id=" + q(std::to_string(ctx.userNr)) +
-                               "\n and exporttag=" + q(dayTag) + " and tagzaehler>=0");
+    // The counter of the day runs over every user's exports: an export
+    // print and its deletion take exactly this run's lines. Exports take the
+    // server's export lock one at a time, so two runs never share a number.
+    const auto last = db.query("select max(tagzaehler) from work_anzeige_print where exporttag=" + q(dayTag) +
+                               " and tagzaehler>=0");
     const std::int64_t counter = last.empty() || last.at(0, 0).isNull() ? 0 : last.at(0, 0).toInt() + 1;
     // The lines of this run of this user are the ones not tagged yet.
     const std::string mine = " and user_id=" + user + " and exporttag is null";

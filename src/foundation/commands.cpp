@@ -40,6 +40,9 @@ constexpr CommandRule kRules[] = {
     {"ReBtnClick", B, false},
     {"BitBtn28Click", B, false},
     {"SpeedButton38Click", B, true},  // Download Update: writers only
+    // The print of the sample display (tool strip and button of "Batch").
+    {"Drucken", T, false},
+    {"Batch:Drucken", T, false},
     // The date shift of the sample display changes work_mkg.
     {"Prüfdatum eines Blocks, nicht eines Kastens manipulieren !!", T, true},
     // The corrections of the sample display and the buttons below its grid.

@@ -496,6 +496,8 @@ void THauptForm::updateStartPanel() {
     startPanel_->setText(text);
 }
 
+QWidget* THauptForm::tabArea() const { return pages_; }
+
 foundation::Page THauptForm::activePage() const { return Page(pages_->currentIndex()); }
 
 void THauptForm::setActivePage(Page page) { pages_->setCurrentIndex(int(page)); }

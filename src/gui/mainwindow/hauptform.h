@@ -57,6 +57,8 @@ public:
     void setSampleWidget(QWidget* w);
     void setMasterDataWidget(QWidget* w);
     QWidget* overviewWidget() const { return overview_; }
+    // The tabs' area, over which panels of later steps lie (the print panel).
+    QWidget* tabArea() const;
     BatchPage* batchPage() const { return batchPage_; }
 
     // Tab protocol of later steps: changing may refuse, changed follows.
