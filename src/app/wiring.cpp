@@ -31,6 +31,9 @@
 #include "gui/followup/registration_panel.h"
 #include "gui/settings/settings_window.h"
 #include "followup/bhv_data_file.h"
+#include "export/printers.h"
+#include "gui/export/print_dialogs.h"
+#include "gui/export/report_painter.h"
 #endif
 
 namespace palvorin::app {
@@ -99,6 +102,29 @@ void wireFollowUp(foundation::Startup& startup, gui::THauptForm& window, Process
             if (!list) list = new gui::RegisteredList(startup.context(), kind, &window);
             list->open();
         });
+    // The BHV1 forms on the form printer (druckertable Nr 2), with its choice.
+    auto output = std::make_shared<gui::QtReportOutput>(&window);
+    auto printers = std::make_shared<gui::QtPrinterList>();
+    auto chooseFormPrinter = [&startup, &window, printers] {
+        const auto chosen = exporting::choosePrinter(
+            startup.context(), *printers,
+            [&window](const std::vector<std::string>& names) {
+                gui::PrinterChoiceDialog dialog(names, &window);
+                dialog.exec();
+                return dialog.chosen();
+            },
+            exporting::PrinterPurpose::Form);
+        window.setBhvButtons(true, QString::fromStdString(exporting::printerHint(exporting::PrinterPurpose::Form, chosen)));
+    };
+    window.setHandler("bestimmten Drucker für den Formulardruck auswählen", chooseFormPrinter);
+    window.setHandler("Drucken der BHV1 - Formulare", [&startup, &window, &p, output, printers, chooseFormPrinter] {
+        auto& ctx = startup.context();
+        const auto line = review::selectedLine(p.overview);
+        if (!line) return;
+        const followup::BhvPrintHooks hooks{followup::formPrinterPrint(ctx, *output, *printers), chooseFormPrinter,
+                                            [&window] { window.setBhvButtons(false, {}); }};
+        followup::printBhvForms(ctx, p.review, *line, hooks);
+    });
     window.setHandler("Ausgabe der BHV1-Daten in eine Datei", [&startup, &p] {
         followup::BhvHeader header;
         header.version = foundation::kVersion;

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "db/transaction.h"
+#include "export/printers.h"
+#include "followup/bhv_report.h"
 #include "foundation/directories.h"
 #include "foundation/text.h"
 #include "platform/codec.h"
@@ -169,7 +171,8 @@ void printBhvForms(foundation::Context& ctx, review::Review& review, const revie
         line.farmAssigned() ? ctx.db.scalar("select EU from stamm_adr where EDVNR=" + db::q(line.edvnr) + " limit 1") : "";
     const auto pages = layoutBhvForm(eu, samplesOfDisplay(review.display().lines()));
     for (;;) {
-        if (hooks.print) hooks.print(pages);
+        // A preview closed without printing asks nothing.
+        if (!hooks.print || !hooks.print(pages)) return;
         const auto a = ctx.op.askYesNoCancel(kPrintOk);
         if (a == foundation::Answer::No) continue;
         if (a == foundation::Answer::Cancel) return;
@@ -179,6 +182,20 @@ void printBhvForms(foundation::Context& ctx, review::Review& review, const revie
     if (!ctx.canWrite() || !ctx.op.askYesNo(kClearMark)) return;
     if (hooks.hideButtons) hooks.hideButtons();
     if (line.farmAssigned()) clearBhvMark(ctx, line.edvnr);
+}
+
+std::function<bool(const std::vector<BhvFormPage>&)> formPrinterPrint(foundation::Context& ctx,
+                                                                      exporting::ReportOutput& output,
+                                                                      exporting::PrinterList& printers) {
+    return [&ctx, &output, &printers](const std::vector<BhvFormPage>& pages) {
+        const auto printer = exporting::assignedPrinter(ctx.db, exporting::PrinterPurpose::Form);
+        if (!printer) return false;
+        if (!exporting::printerInstalled(printers, printer->name)) {
+            ctx.op.message(exporting::missingPrinterText(printer->name), MessageKind::Error);
+            return false;
+        }
+        return output.print(bhvFormDocument(pages), printer->name, exporting::PrintMode::Preview);
+    };
 }
 
 }  // namespace palvorin::followup

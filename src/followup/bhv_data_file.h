@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/file_ops.h"
+#include "export/report_output.h"
 #include "followup/bhv_form.h"
 #include "foundation/context.h"
 #include "review/overview_line.h"
@@ -53,14 +54,22 @@ std::optional<std::string> bhvFileName(std::string_view eu, std::string_view prd
 void clearBhvMark(foundation::Context& ctx, std::string_view edvnr);
 
 // The form print of the displayed samples. print renders the pages on the
-// form printer (druckertable Nr 2); choosePrinter opens the printer choice;
-// hideButtons hides the three BHV buttons.
+// form printer (druckertable Nr 2) and says whether they were printed;
+// choosePrinter opens the printer choice; hideButtons hides the three BHV
+// buttons.
 struct BhvPrintHooks {
-    std::function<void(const std::vector<BhvFormPage>&)> print;
+    std::function<bool(const std::vector<BhvFormPage>&)> print;
     std::function<void()> choosePrinter;
     std::function<void()> hideButtons;
 };
 void printBhvForms(foundation::Context& ctx, review::Review& review, const review::OverviewLine& line,
                    const BhvPrintHooks& hooks);
+
+// The print hook of the form printer: the pages as a portrait document with
+// a preview on the printer of druckertable Nr 2; a printer the machine no
+// longer lists is told, nothing goes elsewhere.
+std::function<bool(const std::vector<BhvFormPage>&)> formPrinterPrint(foundation::Context& ctx,
+                                                                      exporting::ReportOutput& output,
+                                                                      exporting::PrinterList& printers);
 
 }  // namespace palvorin::followup

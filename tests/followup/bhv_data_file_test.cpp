@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "export/adis_check.h"
+#include "export/printers.h"
 #include "followup/bhv_data_file.h"
 #include "platform/codec.h"
 #include "review/staging.h"
@@ -119,8 +120,9 @@ TEST_F(BhvDataFileTest, FormPrintClearsTheMarkOnlyAfterBothYes) {
     int printed = 0, chosen = 0, hidden = 0;
     followup::BhvPrintHooks hooks{[&](const std::vector<followup::BhvFormPage>& pages) {
                                       ++printed;
-                                      ASSERT_EQ(pages.size(), 1u);
-                                      EXPECT_EQ(pages[0].rows.size(), 2u);  // the crate's samples
+                                      EXPECT_EQ(pages.size(), 1u);
+                                      EXPECT_EQ(pages.at(0).rows.size(), 2u);  // the crate's samples
+                                      return true;
                                   },
                                   [&] { ++chosen; }, [&] { ++hidden; }};
     st->op.expectMessage(std::string(followup::kNoFormPrinter));
@@ -139,6 +141,60 @@ TEST_F(BhvDataFileTest, FormPrintClearsTheMarkOnlyAfterBothYes) {
     followup::printBhvForms(*st->ctx, *st->review, line, hooks);
     EXPECT_EQ(hidden, 1);
     EXPECT_EQ(scalar("select concat(a.bhv1,'/',b.bhv1) from stamm_adr a, work_betriebe b where a.EDVNR=2001 and b.EDVNR=2001"), "/");
+}
+
+}  // namespace
+}  // namespace palvorin::test
+
+namespace palvorin::test {
+namespace {
+
+// What the print layer was asked to print.
+class RecordingOutput : public exporting::ReportOutput {
+public:
+    bool print(const exporting::report::Document& doc, const std::string& printer, exporting::PrintMode mode) override {
+        printed.push_back({printer, mode, doc.parts.size()});
+        return answer;
+    }
+    std::string pdf(const exporting::report::Document&) override { return {}; }
+    struct Job {
+        std::string printer;
+        exporting::PrintMode mode;
+        std::size_t pages;
+    };
+    std::vector<Job> printed;
+    bool answer = true;
+};
+
+class Printers : public exporting::PrinterList {
+public:
+    std::vector<std::string> names() override { return list; }
+    std::string defaultName() override { return list.empty() ? "" : list[0]; }
+    std::vector<std::string> list{"Laser Büro", "Formulare Labor"};
+};
+
+TEST_F(BhvDataFileTest, FormsGoToTheFormPrinterWithAPreview) {
+    conn().execute("insert into druckertable (Nr, Bezeichnung, Zweck, intern) values (2, 'Formulare Labor', 'Formalar (BHV1)', 1)");
+    RecordingOutput output;
+    Printers printers;
+    const auto line = *review::selectedLine(*st->overview);
+    followup::BhvPrintHooks hooks{followup::formPrinterPrint(*st->ctx, output, printers), {}, {}};
+    // A preview closed without printing asks nothing and keeps the mark.
+    output.answer = false;
+    followup::printBhvForms(*st->ctx, *st->review, line, hooks);
+    ASSERT_EQ(output.printed.size(), 1u);
+    EXPECT_EQ(output.printed[0].printer, "Formulare Labor");
+    EXPECT_EQ(output.printed[0].mode, exporting::PrintMode::Preview);
+    output.answer = true;
+    st->op.expectYesNoCancel(std::string(followup::kPrintOk), foundation::Answer::Cancel);
+    followup::printBhvForms(*st->ctx, *st->review, line, hooks);
+    EXPECT_EQ(output.printed.size(), 2u);
+    // A printer the machine no longer has: nothing goes elsewhere.
+    printers.list = {"Laser Büro"};
+    st->op.expectMessage(exporting::missingPrinterText("Formulare Labor"));
+    followup::printBhvForms(*st->ctx, *st->review, line, hooks);
+    EXPECT_EQ(output.printed.size(), 2u);
+    EXPECT_EQ(scalar("select bhv1 from stamm_adr where EDVNR=2001"), "B");
 }
 
 }  // namespace
