@@ -2,7 +2,10 @@
 // building it, loading each view, writing back 20 staged corrections, each
 // command of the sample list and the bottle shift on a 50-bottle crate, an
 // EXPLAIN of every statement these send (no whole scan of work_mkg or
-// work_msc), and the data reorganisation beside a full rebuild.
+// work_msc), and the data reorganisation beside a full rebuild. The
+// overview's tools on the same day: quick filters, status views and title
+// sorts reopening the overview, and the "Adress-Info" search among 20,000
+// master farms.
 //
 //   scripts/dbserver.sh start /tmp/palvorin-bench
 //   build/bench/display_bench --socket /tmp/palvorin-bench/mysqld.sock [--samples 100000] [--repeat 7] [--keep 1]
@@ -23,9 +26,11 @@
 #include "foundation/context.h"
 #include "foundation/eventlog.h"
 #include "maintenance/reorganisation.h"
+#include "processing/quick_filters.h"
 #include "processing/rebuild.h"
 #include "review/bottle_shift.h"
 #include "review/list_commands.h"
+#include "review/masterdata.h"
 #include "review/review.h"
 #include "review/staging.h"
 #include "review/writeback.h"
@@ -295,6 +300,63 @@ int main(int argc, char** argv) {
         }
     admin.execute("set global general_log=0");
 
+    // ---- the overview's tools ----
+    // Master farms up to 20,000, as a large site keeps them.
+    const int masters = std::stoi(conn.scalar("select count(*) from stamm_adr"));
+    for (int from = masters; from < 20000; from += 1000) {
+        std::string values;
+        for (int i = from; i < std::min(20000, from + 1000); ++i) {
+            if (!values.empty()) values += ',';
+            const std::string n = std::to_string(i);
+            values += "(" + db::n(300000 + i) + "," + db::q((i % 7 == 0 ? "Meier " : i % 5 == 0 ? "Müller " : "Hof ") + n) +
+                      "," + db::q(std::to_string(10000000 + i * 37 % 89999999)) + "," + db::q(std::to_string(1000 + i % 9000)) +
+                      "," + db::q("2760" + std::to_string(100000000000LL + i * 7919LL)) + ",'01')";
+        }
+        conn.execute("insert into stamm_adr (EDVNR, KURZBEZ, BS, BN, EU, AE) values " + values);
+    }
+    processing::QuickFilters filters(rebuild);
+    rebuild.setMode(processing::mode::Partial);
+    rebuild.setLevel("1");
+    rebuild.request(ctx);  // shows the overview again after the display
+    const std::size_t overviewLines = overview.rows().rowCount();
+    Timing quick, status, sort;
+    const std::string someFarm = conn.scalar("select betrieb from work_batch_neu where betrieb>'' limit 1 offset 100");
+    for (int i = 0; i < repeat; ++i) {
+        auto a = Clock::now();
+        filters.apply(ctx, 2);
+        filters.enterValue(ctx, "of");
+        quick.add(a, Clock::now());
+        a = Clock::now();
+        filters.apply(ctx, 1);
+        filters.enterValue(ctx, someFarm);
+        quick.add(a, Clock::now());
+        for (auto b : {processing::StatusButton::Green, processing::StatusButton::Red, processing::StatusButton::All}) {
+            a = Clock::now();
+            filters.showStatus(ctx, b);
+            status.add(a, Clock::now());
+        }
+        for (const char* c : {"kasten", "betrieb", "icon_betr", "icon_batch"}) {
+            a = Clock::now();
+            overview.titleClick(c);
+            sort.add(a, Clock::now());
+        }
+        a = Clock::now();
+        filters.remove(ctx);
+        quick.add(a, Clock::now());
+    }
+    review::AddressInfo info(ctx);
+    Timing search;
+    std::size_t found = 0;
+    for (int i = 0; i < repeat; ++i)
+        for (const char* text : {"1", "12", "123", "1234", "m", "me", "mei", "meie", "Müll", ""}) {
+            const auto a = Clock::now();
+            info.search(text);
+            search.add(a, Clock::now());
+            found = std::max(found, info.lines().size());
+        }
+    std::printf("overview: %zu lines; master farms: %s (largest list %zu)\n", overviewLines,
+                conn.scalar("select count(*) from stamm_adr").c_str(), found);
+
     std::printf("\n%-28s %10s %10s %8s\n", "", "best ms", "median ms", "goal ms");
     std::printf("%-28s %10.1f %10.1f %8d\n", "build of the display", build.best(), build.median(), 50);
     double worstView = 0;
@@ -306,6 +368,11 @@ int main(int argc, char** argv) {
     std::printf("%-28s %10.1f %10.1f %8d\n", "write-back of 20", writeBack.best(), writeBack.median(), 100);
     for (std::size_t c = 0; c < std::size(commands); ++c)
         std::printf("%-28s %10.1f %10.1f %8d\n", commands[c].name, commandTimes[c].best(), commandTimes[c].median(), 50);
+    std::printf("%-28s %10.1f %10.1f %8d\n", "quick filter (reopen)", quick.best(), quick.median(), 200);
+    std::printf("%-28s %10.1f %10.1f %8d\n", "status button (reopen)", status.best(), status.median(), 200);
+    std::printf("%-28s %10.1f %10.1f %8d\n", "title sort (reopen)", sort.best(), sort.median(), 200);
+    std::printf("%-28s %10.1f %10.1f %8d\n", "Adress-Info search", search.best(), search.median(), 100);
+    std::printf("%-28s %10.1f %10s %8d\n", "  slowest search", *std::max_element(search.ms.begin(), search.ms.end()), "", 100);
 
     // ---- EXPLAIN ----
     const db::ResultSet logged = admin.query(

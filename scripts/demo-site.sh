@@ -2,8 +2,9 @@
 # Prepares a demo site in DIR, the program directory that holds mysqllab.ini
 # of a database already set up with schema and site defaults:
 #   - directory rows: DIR as program directory, DIR/daten as data path,
-#     DIR/quelle/proben (sample files, *.mkg) and DIR/quelle/analysen
-#     (analyser files, *.TXT) as source directories, DIR/export as export root;
+#     DIR/quelle/proben (sample files, *.mkg, and re-archived ones, *.ads) and
+#     DIR/quelle/analysen (analyser files, *.TXT, re-archived *.msc) as source
+#     directories, DIR/export as export root;
 #   - a generated delivery in the source directories, with the master data of
 #     its farms in stamm_adr (some farms unknown on purpose; some get their
 #     results on paper or by fax, with an address);
@@ -57,8 +58,8 @@ insert into verzeichnisse (bezeichnung, pfad, folge, Datenformat, DateiEXT, Alia
 ("Programm", $(lit "$dir"), 1, "", "", "PROG", 13, "N"),
 ("Daten", $(lit "$data"), 1, "", "", "DATEN", 14, "N"),
 ("Export", $(lit "$export_root"), 1, "", "", "EXPORT", 15, "N"),
-("Probendaten", $(lit "$samples"), 1, "ADIS", "*.mkg", "MKG", 1, "N"),
-("Analysen", $(lit "$analyses"), 1, "CS83", "*.TXT", "MSC", 2, "N");
+("Probendaten", $(lit "$samples"), 1, "ADIS", "*.mkg;*.ads", "MKG", 1, "N"),
+("Analysen", $(lit "$analyses"), 1, "CS83", "*.TXT;*.msc", "MSC", 2, "N");
 SQL
   echo "Demo directories under $dir"
 fi

@@ -14,6 +14,7 @@
 #include "maintenance/group_deletion.h"
 #include "maintenance/reorganisation.h"
 #include "maintenance/update_check.h"
+#include "processing/quick_filters.h"
 #include "processing/rebuild.h"
 #include "review/review.h"
 #ifdef PALVORIN_WITH_GUI
@@ -21,10 +22,14 @@
 #include "gui/export/print_faces.h"
 #include "gui/maintenance/group_deletion_panel.h"
 #include "gui/maintenance/update_progress.h"
+#include "gui/export/rearchive_action.h"
+#include "gui/mainwindow/filter_faces.h"
 #include "gui/mainwindow/hauptform.h"
 #include "gui/mainwindow/import_window.h"
 #include "gui/mainwindow/overview_view.h"
 #include "gui/review/correction_faces.h"
+#include "gui/review/maintenance_faces.h"
+#include "gui/review/masterdata_faces.h"
 #include "gui/review/review_faces.h"
 #include "gui/review/sample_view.h"
 #include "gui/followup/registered_list.h"
@@ -42,10 +47,11 @@ namespace {
 
 // The overview and the rebuild request live as long as the program.
 struct Processing {
-    explicit Processing(db::Connection& db) : overview(db), rebuild(overview), review(db, rebuild) {}
+    explicit Processing(db::Connection& db) : overview(db), rebuild(overview), review(db, rebuild), filters(rebuild) {}
     processing::Overview overview;
     processing::Rebuild rebuild;
     review::Review review;  // the tab "Batch"
+    processing::QuickFilters filters;
 };
 
 #ifdef PALVORIN_WITH_GUI
@@ -132,6 +138,24 @@ void wireFollowUp(foundation::Startup& startup, gui::THauptForm& window, Process
         if (const auto file = followup::writeBhvDataFile(ctx, p.review, header))
             ctx.op.statusPanel(3, "BHV-Ausgabedatei " + file->string());
     });
+}
+
+// The tool strip's view tools, and renaming, merging and deleting crates and batches.
+void wireOverviewTools(foundation::Startup& startup, gui::THauptForm& window, gui::OverviewView& view, Processing& p) {
+    auto context = [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; };
+    new gui::FilterFaces(window, view, p.filters, context);
+    // A refresh shows the quick filter in force again.
+    p.rebuild.onReapplyFilter = [&p, context] {
+        if (foundation::Context* ctx = context()) p.filters.reapply(*ctx);
+    };
+    new gui::MaintenanceFaces(window, p.rebuild, context);
+}
+
+// The tab "Stamm", "Adress-Info" and the re-archiving in its detail.
+void wireMasterData(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
+    auto context = [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; };
+    auto* faces = new gui::MasterDataFaces(window, p.review, context);
+    faces->prepareInfoWindow = [&window, context](gui::AddressInfoWindow& info) { gui::bindRearchive(info, window, context); };
 }
 
 // The print panel of "Betriebe", the print of "Batch", the import-error list.
@@ -305,7 +329,8 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
 
 #ifdef PALVORIN_WITH_GUI
     if (window) {
-        window->setOverviewWidget(new gui::OverviewView(p.overview, &window->op()));
+        auto* overviewView = new gui::OverviewView(p.overview, &window->op());
+        window->setOverviewWidget(overviewView);
         window->setHandler("Label41Click", [&p, &startup, window] {
             p.rebuild.refreshCommand(startup.context(), tabOf(window->activePage()));
         });
@@ -319,6 +344,8 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
         window->setHandler("TiereClick", [importCommands] { importCommands().tiereClick(); });
         window->setHandler("MSCeinlesenClick", [importCommands] { importCommands().mscEinlesenClick(); });
         wireCorrections(startup, *window, p, *wireReview(startup, *window, p));
+        wireOverviewTools(startup, *window, *overviewView, p);
+        wireMasterData(startup, *window, p);
         wirePrints(startup, *window, p);
         wireSettings(startup, *window);
         wireFollowUp(startup, *window, p);

@@ -121,7 +121,18 @@ std::optional<std::string> ensureWorkingFolders(std::string_view dataPath) {
 std::string sourceFilter(std::string_view dateiExt) { return upperCase(removeChar(dateiExt, "*")); }
 
 bool matchesSourceFilter(std::string_view fileName, std::string_view filter) {
-    return upperCase(fileName).find(filter) != std::string::npos;
+    const std::string name = upperCase(fileName);
+    // Several filters separated by ";" ("*.mkg;*.ads"): a name that holds any of them.
+    bool any = false;
+    for (std::size_t from = 0; from <= filter.size();) {
+        const std::size_t to = std::min(filter.find(';', from), filter.size());
+        const std::string_view part = filter.substr(from, to - from);
+        from = to + 1;
+        if (part.empty()) continue;
+        any = true;
+        if (name.find(part) != std::string::npos) return true;
+    }
+    return !any;
 }
 
 std::vector<fs::path> sourceFiles(const fs::path& dir, std::string_view dateiExt, bool withSubfolders,

@@ -82,7 +82,7 @@ constexpr std::string_view Link = "symbolischer Link, nicht übernommen";
 
 // Input files of a source directory. The filter is DateiEXT upper-cased
 // without "*"; a regular file is taken when its upper-cased name contains the
-// filter anywhere. With subfolders, files of the folders directly below are
+// filter anywhere (or, for a list like "*.mkg;*.ads", one of its parts). With subfolders, files of the folders directly below are
 // taken too (one level: deeper trees, like a data path's own archive below a
 // source folder, are never read twice). Sorted by path. Symbolic links are
 // never taken; those matching the filter, and entries (or subfolders) whose

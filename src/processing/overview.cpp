@@ -52,6 +52,17 @@ bool Overview::titleClick(std::string_view column) {
     if (!sortable(c)) return false;
     if (c == sortColumn_ || c == "icon_betr") invertDirection();
     sortColumn_ = c;
+    sortPieces(c);
+    open(sortQuery());
+    return true;
+}
+
+void Overview::reopenSorted() {
+    sortPieces(sortColumn_);
+    open(sortQuery());
+}
+
+void Overview::sortPieces(const std::string& c) {
     if (c == "icon_betr") {
         select_ = kSelectAll;
         order_ = filter_.empty() ? std::string(kIconOrder) : std::string();
@@ -65,8 +76,12 @@ bool Overview::titleClick(std::string_view column) {
         select_ = kSelectCrates;
         order_ = "order by " + c + " " + direction_ + ", betrieb, ae, kasten, batch,  block";
     }
+}
+
+void Overview::openPieces(std::string select, std::string order) {
+    select_ = std::move(select);
+    order_ = std::move(order);
     open(sortQuery());
-    return true;
 }
 
 std::string Overview::boldTitleColumn() const { return direction_ == "DESC" ? std::string("block") : sortColumn_; }
@@ -78,6 +93,7 @@ std::string Overview::sortQuery() const {
 
 void Overview::open(const std::string& sql) {
     rows_ = db_.query(sql);
+    lastQuery_ = sql;
     notifyRows();
 }
 
@@ -111,9 +127,13 @@ void Overview::reopenForReader() {
 }
 
 void Overview::reopenFixed() {
+    constexpr std::string_view order = "order by status_betr desc, betrieb, ae,  kasten, batch, block";
+    if (!filter_.empty()) {
+        open("select * from work_batch_neu " + filter_ + " \n" + std::string(order));
+        return;
+    }
     open("select * from work_batch_neu where (kasten=batch)\n"
-         "or (kasten>0) or (batch>0) \n"
-         "order by status_betr desc, betrieb, ae,  kasten, batch, block");
+         "or (kasten>0) or (batch>0) \n" + std::string(order));
 }
 
 void Overview::rememberLine(std::size_t row, int visibleRow) {
@@ -121,6 +141,12 @@ void Overview::rememberLine(std::size_t row, int visibleRow) {
     lineBlock_ = rows_.at(row, "block").isNull() ? std::nullopt : std::optional<std::int64_t>(rows_.at(row, "block").toInt());
     lineKasten_ = rows_.at(row, "kasten").str();
     lineVisibleRow_ = visibleRow;
+}
+
+void Overview::goToFirstLine() {
+    if (rows_.empty()) return;
+    rememberLine(0, 0);
+    notifyRows();
 }
 
 std::optional<std::size_t> Overview::locateRemembered() const {

@@ -49,6 +49,9 @@ public:
     // builds the query, remembers its pieces and reopens. False when the
     // column does not sort.
     bool titleClick(std::string_view column);
+    // The remembered sort again, in the same direction (after a filter
+    // changed or a command changed lines).
+    void reopenSorted();
     // The title drawn bold.
     std::string boldTitleColumn() const;
 
@@ -58,6 +61,10 @@ public:
 
     const std::string& selectPiece() const { return select_; }
     const std::string& orderPiece() const { return order_; }
+    // Opens a query given as its two pieces, which are remembered.
+    void openPieces(std::string select, std::string order);
+    // The statement the grid shows now.
+    const std::string& lastQuery() const { return lastQuery_; }
     // The statement the last title sort opened.
     std::string sortQuery() const;
 
@@ -69,11 +76,13 @@ public:
     bool reopenAfterRebuild();
     // A reader's reopen with the remembered query pieces.
     void reopenForReader();
-    // Modes 8 and 9.
+    // Modes 8 and 9 (an active filter stays).
     void reopenFixed();
 
     // ---- remembered line ----
     void rememberLine(std::size_t row, int visibleRow);
+    // The first line becomes the remembered one, and the grid goes there.
+    void goToFirstLine();
     std::optional<std::int64_t> rememberedBlock() const { return lineBlock_; }
     const std::string& rememberedKasten() const { return lineKasten_; }
     int rememberedVisibleRow() const { return lineVisibleRow_; }
@@ -83,6 +92,8 @@ public:
 
 private:
     void notifyRows();
+    // The query pieces of a title sort on the column.
+    void sortPieces(const std::string& column);
 
     db::Connection& db_;
     OverviewListener* listener_ = nullptr;
@@ -93,6 +104,7 @@ private:
     std::string direction_ = "ASC";
     std::string filter_;
     std::string select_, order_;
+    std::string lastQuery_;
     std::optional<std::int64_t> lineBlock_;
     std::string lineKasten_;
     int lineVisibleRow_ = 0;

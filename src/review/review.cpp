@@ -59,6 +59,7 @@ void Review::pageChanged(foundation::Context& ctx, Page to) {
         enterBatch(ctx);
         break;
     case Page::Stamm:
+        if (enterMasterData && !enterMasterData(ctx)) backToFarms();
         break;
     }
 }

@@ -55,6 +55,9 @@ public:
     std::function<void(bool)> showSampleGrid;
     // The BHV buttons for a farm with BHV mark "B", with the hint of the printer button.
     std::function<void(bool, const std::string&)> showBhvButtons;
+    // The tab "Stamm" loads the selected farm's master data; false sends
+    // the window back to "Betriebe".
+    std::function<bool(foundation::Context&)> enterMasterData;
 
     // Before the page changes: false refuses the change.
     bool pageChanging(foundation::Context& ctx, foundation::Page from, foundation::Page to);

@@ -1,9 +1,8 @@
 // The filter rules page.
 #include "settings/filter_rules.h"
 
-#include <cctype>
-
 #include "foundation/text.h"
+#include "processing/filter_rule.h"
 #include "settings/guard.h"
 
 namespace palvorin::settings {
@@ -34,91 +33,11 @@ int toId(const std::string& s) {
     return std::stoi(s);
 }
 
-// A lexer just good enough for the clauses the page builds: identifiers,
-// double-quoted strings with backslash escapes, numbers, operators.
-struct Token {
-    enum Kind { Word, String, Number, Op, End, Bad } kind;
-    std::string text;
-};
-
-std::vector<Token> lex(std::string_view s) {
-    std::vector<Token> out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const char c = s[i];
-        if (c == ' ' || c == '\t') {
-            ++i;
-        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            std::size_t j = i;
-            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
-            out.push_back({Token::Word, foundation::lowerCase(s.substr(i, j - i))});
-            i = j;
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            std::size_t j = i;
-            while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
-            out.push_back({Token::Number, std::string(s.substr(i, j - i))});
-            i = j;
-        } else if (c == '"') {
-            std::size_t j = i + 1;
-            while (j < s.size() && s[j] != '"') j += s[j] == '\\' ? 2 : 1;
-            if (j >= s.size()) return {{Token::Bad, "\""}};
-            out.push_back({Token::String, std::string(s.substr(i, j - i + 1))});
-            i = j + 1;
-        } else {
-            static constexpr std::string_view ops[] = {"<>", "<=", ">=", "=", "<", ">"};
-            bool matched = false;
-            for (auto op : ops)
-                if (s.substr(i, op.size()) == op) {
-                    out.push_back({Token::Op, std::string(op)});
-                    i += op.size();
-                    matched = true;
-                    break;
-                }
-            if (!matched) return {{Token::Bad, std::string(1, c)}};
-        }
-    }
-    out.push_back({Token::End, ""});
-    return out;
-}
-
 }  // namespace
 
 std::optional<std::string> checkOverviewClause(db::Connection& db, std::string_view clause) {
-    const auto tokens = lex(clause);
-    std::size_t i = 0;
-    const auto bad = [&](std::string why) { return std::optional<std::string>(std::move(why)); };
-    if (tokens.empty() || tokens[0].kind == Token::Bad) return bad("ungültiges Zeichen");
-    if (tokens[i].kind != Token::Word || tokens[i].text != "where") return bad("\"where\" fehlt");
-    ++i;
-    const auto columns = db.columnsOf("work_batch_neu");
-    const auto isColumn = [&](const std::string& w) {
-        for (const auto& c : columns)
-            if (foundation::lowerCase(c) == w) return true;
-        return false;
-    };
-    // condition (("and" | "or") condition)*, condition = column op value
-    for (;;) {
-        if (tokens[i].kind != Token::Word || !isColumn(tokens[i].text))
-            return bad("\"" + tokens[i].text + "\" ist keine Spalte der Übersicht");
-        ++i;
-        const bool like = tokens[i].kind == Token::Word && tokens[i].text == "like";
-        if (tokens[i].kind != Token::Op && !like) return bad("Operator fehlt");
-        ++i;
-        if (tokens[i].kind != Token::String && tokens[i].kind != Token::Number) return bad("Wert fehlt");
-        ++i;
-        if (tokens[i].kind == Token::End) break;
-        if (tokens[i].kind != Token::Word || (tokens[i].text != "and" && tokens[i].text != "or"))
-            return bad("Verknüpfung erwartet statt \"" + tokens[i].text + "\"");
-        ++i;
-    }
-    // The server must accept it too (with the variables as values).
-    try {
-        db.query("select count(*) from work_batch_neu " +
-                 foundation::replaceAll(foundation::replaceAll(clause, "%Win-Erf1%", ""), "%Win-Erf2%", "") + " limit 0");
-    } catch (const db::DbError& e) {
-        return bad(e.what());
-    }
-    return std::nullopt;
+    // The overview's own check: what may be stored is what may be applied.
+    return processing::overviewFilterError(db, clause);
 }
 
 void FilterRules::open() {
@@ -236,8 +155,7 @@ std::optional<long long> FilterRules::test(std::string_view clause, std::string_
         ctx_.op.message(std::string(kRuleRefused) + "\r" + *problem, MessageKind::Warning);
         return std::nullopt;
     }
-    const std::string sql = foundation::replaceAll(foundation::replaceAll(clause, "%Win-Erf1%", db::escape(var1)),
-                                                   "%Win-Erf2%", db::escape(var2));
+    const std::string sql = processing::substituteFilterValues(clause, {std::string(var1), std::string(var2)});
     const long long count = std::stoll(ctx_.db.scalar("select count(*) from work_batch_neu " + sql));
     ctx_.op.message("Es wurden " + std::to_string(count) + " Datensätze selektiert");
     return count;

@@ -41,8 +41,9 @@ struct BuiltRule {
     std::string wert;  // "where ..."
 };
 
-// The problem with a stored rule's WHERE clause, nullopt when it is one
-// expression over the overview's columns (variables count as values).
+// The problem with a rule's WHERE clause, nullopt when it is one expression
+// over the overview's columns (variables count as values): the check the
+// overview applies before it uses a rule.
 std::optional<std::string> checkOverviewClause(db::Connection& db, std::string_view clause);
 
 class FilterRules {

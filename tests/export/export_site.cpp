@@ -174,10 +174,10 @@ std::vector<std::string> ExportSite::logEntries(int action) {
     return out;
 }
 
-gendata::Delivery cleanDelivery(int farms, int samplesPerFarm, std::uint64_t seed) {
+gendata::Delivery cleanDelivery(int farms, int samplesPerFarm, std::uint64_t seed, const std::string& today) {
     gendata::Options o;
     o.seed = seed;
-    o.today = "20240311";
+    o.today = today;
     o.samplesPerFarm = samplesPerFarm;
     o.datedPerMille = 0;
     o.oddNamePerMille = 0;

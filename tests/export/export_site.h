@@ -97,7 +97,7 @@ private:
 
 // A clean day for the export: every farm without fault, every bottle
 // analysed and with a yield, no robot farms.
-gendata::Delivery cleanDelivery(int farms, int samplesPerFarm, std::uint64_t seed);
+gendata::Delivery cleanDelivery(int farms, int samplesPerFarm, std::uint64_t seed, const std::string& today = "20240311");
 
 // The analyser batches of a delivery without faults.
 struct CleanAnalyses {

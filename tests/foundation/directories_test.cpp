@@ -37,6 +37,14 @@ TEST_F(SourceFiles, FilterMatchesAnywhereInTheUpperCasedName) {
               (std::vector<std::string>{"X.MKG", "data.mkg.bak", "x.mkg"}));
 }
 
+// Re-archived sample files come back as ".ads" beside the delivered ".mkg".
+TEST_F(SourceFiles, AListOfFiltersTakesANameThatHoldsAnyOfThem) {
+    for (const char* f : {"a.mkg", "b.ADS", "c.msc", "d.txt"}) touch(dir() / f);
+    EXPECT_EQ(names(sourceFiles(dir(), "*.mkg;*.ads", false), dir()), (std::vector<std::string>{"a.mkg", "b.ADS"}));
+    EXPECT_EQ(names(sourceFiles(dir(), "*.msc;", false), dir()), (std::vector<std::string>{"c.msc"}));
+    EXPECT_EQ(sourceFiles(dir(), ";", false).size(), 4u) << "no filter in the list takes every file";
+}
+
 TEST_F(SourceFiles, EmptyDirectoryHoldsNoFiles) {
     EXPECT_TRUE(sourceFiles(dir(), "*.mkg", true).empty());
     EXPECT_TRUE(sourceFiles(dir(), "", false).empty());

@@ -62,6 +62,12 @@ void OverviewModel::reload() {
     endResetModel();
 }
 
+void OverviewModel::setTitle(const char* field, const QString& title) {
+    titles_[QByteArray(field)] = QString(title).replace(QLatin1Char('~'), QLatin1Char('\n'));
+    const int c = columnOf(field);
+    if (c >= 0) emit headerDataChanged(Qt::Horizontal, c, c);
+}
+
 int OverviewModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(overview_.rows().rowCount());
 }
@@ -139,6 +145,7 @@ QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int
     const OverviewColumn& col = columns()[static_cast<std::size_t>(section)];
     switch (role) {
     case Qt::DisplayRole:
+        if (const auto t = titles_.find(QByteArray(col.field)); t != titles_.end()) return *t;
         return QString::fromUtf8(col.title);
     case Qt::FontRole: {
         QFont f;

@@ -32,6 +32,8 @@ public:
 
     // The core reopened the rows.
     void reload();
+    // A title that replaces the column's own ("~" breaks the line).
+    void setTitle(const char* field, const QString& title);
 
     static const QColor kGrey, kSilver, kBlue, kSkyBlue;
 
@@ -41,6 +43,7 @@ private:
 
     processing::Overview& overview_;
     mutable QHash<QByteArray, QPixmap> icons_;
+    QHash<QByteArray, QString> titles_;
 };
 
 }  // namespace palvorin::gui

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "db/error.h"
+#include "processing/quick_filters.h"
 
 namespace palvorin::gui {
 
@@ -59,13 +60,23 @@ void OverviewView::applyWidths() {
     const auto& cols = OverviewModel::columns();
     for (std::size_t i = 0; i < cols.size(); ++i) {
         const int section = static_cast<int>(i);
-        if (cols[i].widthChars == 0) {
+        int width = cols[i].widthChars;
+        for (const auto& s : processing::kSwitchColumns)
+            if (qstrcmp(s.field, cols[i].field) == 0) width = switchedShown_ ? s.widthChars : 0;
+        if (width == 0) {
             grid_->setColumnHidden(section, true);
         } else {
             grid_->setColumnHidden(section, false);
-            grid_->setColumnWidth(section, cols[i].widthChars * charWidth + 8);
+            grid_->setColumnWidth(section, width * charWidth + 8);
         }
     }
+}
+
+void OverviewView::switchColumns() {
+    switchedShown_ = !switchedShown_;
+    if (switchedShown_)
+        for (const auto& s : processing::kSwitchColumns) model_->setTitle(s.field, QString::fromUtf8(s.title));
+    applyWidths();
 }
 
 void OverviewView::titleClicked(int section) {

@@ -28,6 +28,9 @@ public:
     void titleClicked(int section);
     // Puts the remembered line back on its visible row, else the first line.
     void restoreLine();
+    // "&V": hides "Sendername" and four more columns, or shows them again.
+    void switchColumns();
+    bool switchedColumnsShown() const { return switchedShown_; }
 
     // processing::OverviewListener
     void overviewRowsChanged() override;
@@ -44,6 +47,7 @@ private:
     QTableView* grid_;
     QLabel* label_;
     bool restoring_ = false;
+    bool switchedShown_ = true;
 };
 
 }  // namespace palvorin::gui
