@@ -2,12 +2,15 @@
 # Prepares a demo site in DIR, the program directory that holds mysqllab.ini
 # of a database already set up with schema and site defaults:
 #   - directory rows: DIR as program directory, DIR/daten as data path,
-#     DIR/quelle/proben (sample files, *.mkg, and re-archived ones, *.ads) and
-#     DIR/quelle/analysen (analyser files, *.TXT, re-archived *.msc) as source
-#     directories, DIR/export as export root;
+#     DIR/quelle/proben (sample files, *.mkg, and re-archived ones, *.ads),
+#     DIR/quelle/analysen (analyser files, *.TXT, re-archived *.msc),
+#     DIR/quelle/adressen (address files) and DIR/quelle/stallbuch
+#     (stable-book pages) as source directories, DIR/export as export root;
 #   - a generated delivery in the source directories, with the master data of
 #     its farms in stamm_adr (some farms unknown on purpose; some get their
-#     results on paper or by fax, with an address);
+#     results on paper or by fax, with an address), an address file of each
+#     format (names and addresses of the farms, and new farms) and stable-book
+#     pages of three farms;
 #   - the delivery imported with "palvorin -i", so that the overview shows
 #     farms in "Fertig", "Warten" and "Fehler" at once.
 # Each part runs only when it has not run before; running the script again
@@ -48,6 +51,8 @@ lit() { printf '"%s"' "$(printf '%s' "$1" | sed 's/\\/\\\\/g; s/"/\\"/g')"; }
 data=$dir/daten
 samples=$dir/quelle/proben
 analyses=$dir/quelle/analysen
+addresses=$dir/quelle/adressen
+stablebook=$dir/quelle/stallbuch
 export_root=$dir/export
 
 # 1. Directories, unless the site has a data path already.
@@ -64,6 +69,28 @@ SQL
   echo "Demo directories under $dir"
 fi
 
+# Address and stable-book sources, unless the site has them.
+if [ "$(sql -e 'select count(*) from verzeichnisse where DatenID in (4,7)')" = 0 ]; then
+  mkdir -p "$addresses" "$stablebook"
+  sql <<SQL
+insert into verzeichnisse (bezeichnung, pfad, folge, Datenformat, DateiEXT, Alias, DatenID, MitVerz) values
+("Adressen", $(lit "$addresses"), 1, "", "", "ADR", 7, "N"),
+("Stallbuch", $(lit "$stablebook"), 1, "ADIS", "", "STB", 4, "N");
+SQL
+fi
+
+# Every third farm gets its results on paper, every fifth by fax: their
+# address sheets and animal lists make the export print. Run again after the
+# import, whose address files rewrite the farms' addresses and fax numbers.
+paper_and_fax() {
+  sql <<'SQL'
+update stamm_adr set Art="1" where EDVNR % 3 = 0;
+update stamm_adr set Art="F", FAX=concat("0711 ", 4700 + EDVNR % 100) where EDVNR % 5 = 0;
+update stamm_adr set Anschrift1=KURZBEZ, Anschrift2=concat("Hofstraße ", EDVNR % 40 + 1),
+  Anschrift3=concat("12345 ", ORT) where Art in ("1", "F");
+SQL
+}
+
 never_imported() { [ "$(sql -e 'select BlockNr<=1 and ImportNr<=1 from konst')" = 1 ]; }
 empty_dir() { [ -z "$(ls -A "$1" 2>/dev/null)" ]; }
 
@@ -73,16 +100,10 @@ if [ "$(sql -e 'select count(*) from stamm_adr')" = 0 ] && never_imported \
   [ -x "$gendata" ] || { echo "demo-site.sh: $gendata is not built" >&2; exit 1; }
   mkdir -p "$samples" "$analyses"
   "$gendata" --out "$samples" --msc "$analyses" --master "$work/master.sql" --seed "$seed" \
-    --farms 16 --samples 12 --today "$(date +%Y%m%d)" --faults 300 --broken 0 --msc-faults 5
+    --farms 16 --samples 12 --today "$(date +%Y%m%d)" --faults 300 --broken 0 --msc-faults 5 \
+    --addresses "$addresses" --stb "$stablebook"
   sql <"$work/master.sql"
-  # Every third farm gets its results on paper, every fifth by fax: their
-  # address sheets and animal lists make the export print.
-  sql <<'SQL'
-update stamm_adr set Art="1" where EDVNR % 3 = 0;
-update stamm_adr set Art="F", FAX=concat("0711 ", 4700 + EDVNR % 100) where EDVNR % 5 = 0;
-update stamm_adr set Anschrift1=KURZBEZ, Anschrift2=concat("Hofstraße ", EDVNR % 40 + 1),
-  Anschrift3=concat("12345 ", ORT) where Art in ("1", "F");
-SQL
+  paper_and_fax
 fi
 
 # 3. The unattended import of what waits in the source directories.
@@ -92,6 +113,7 @@ if never_imported && ! empty_dir "$samples"; then
     rc=0
     PALVORIN_HOME=$dir "$app" -i || rc=$?
     [ "$rc" = 0 ] || { echo "demo-site.sh: the import ended with status $rc (see $dir/palvorin-auto.log)" >&2; exit "$rc"; }
+    paper_and_fax
   else
     echo "The demo delivery waits in $dir/quelle; press \"&Import\" in the station."
   fi

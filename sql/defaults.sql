@@ -792,6 +792,76 @@ INSERT INTO `base_felder` (`DB_Feld`, `FeldAlias`, `Typ`, `Dezimal`, `Laenge`, `
 -- End of the import data dictionary.
 
 -- ---------------------------------------------------------------------------
+-- Import data dictionary of the address and stable-book files
+-- ---------------------------------------------------------------------------
+
+-- ADIS address files are read in the address mode (TableAlias "adresse"):
+-- FeldAlias names a column of stamm_adr. The farm record 880001 carries the
+-- farm's numbers and test codes, the address record 880021 its address; the
+-- station finds the farm by 800004 and 800043. Stable-book pages (080011)
+-- are looked up by entity and item; FeldAlias names a column of work_stb.
+--
+-- The public dictionary lists no items for 880021 and 080011; these site
+-- numbers are used (tools/gendata writes the same):
+--   889941 short name (KURZBEZ)   889942 salutation (ANREDE)
+--   889943 first name (VORNAME)   889944 name (NAME)
+--   889945 street (STRASSE)       889946 postcode (PLZ)
+--   889947 place (ORT)            889948 part of the place (ORTSTEIL)
+--   889949 telephone (TELEFON)    889950 fax (FAX)
+--   889951 e-mail (EMAIL)         889952 sampler (Probenehmer)
+--   889953 farm mark (TKENN)
+--   889931 process of a stable-book page (Vorgang)
+--   889932 line of a stable-book page (VLfdnr; 1 = the page's first line)
+INSERT INTO `aded_ddeddi` (`ADRJAHR`, `DDE`, `DDI`, `FeldAlias`, `TableAlias`) VALUES
+('2001', '880001', '800004', 'BS', 'adresse'),
+('2001', '880001', '800043', 'AE', 'adresse'),
+('2001', '880001', '800136', 'PRM', 'adresse'),
+('2001', '880001', '800138', 'PRS', 'adresse'),
+('2001', '880001', '800139', 'PRI', 'adresse'),
+('2001', '880001', '800140', 'MFR', 'adresse'),
+('2001', '880021', '800004', 'BS', 'adresse'),
+('2001', '880021', '800043', 'AE', 'adresse'),
+('2001', '880021', '889941', 'KURZBEZ', 'adresse'),
+('2001', '880021', '889942', 'ANREDE', 'adresse'),
+('2001', '880021', '889943', 'VORNAME', 'adresse'),
+('2001', '880021', '889944', 'NAME', 'adresse'),
+('2001', '880021', '889945', 'STRASSE', 'adresse'),
+('2001', '880021', '889946', 'PLZ', 'adresse'),
+('2001', '880021', '889947', 'ORT', 'adresse'),
+('2001', '880021', '889948', 'ORTSTEIL', 'adresse'),
+('2001', '880021', '889949', 'TELEFON', 'adresse'),
+('2001', '880021', '889950', 'FAX', 'adresse'),
+('2001', '880021', '889951', 'EMAIL', 'adresse'),
+('2001', '880021', '889952', 'Probenehmer', 'adresse'),
+('2001', '880021', '889953', 'TKENN', 'adresse'),
+('2001', '080011', '800004', 'BNBS', 'stallbuch'),
+('2001', '080011', '800043', 'AE', 'stallbuch'),
+('2001', '080011', '800001', 'Schart', 'stallbuch'),
+('2001', '080011', '889931', 'Vorgang', 'stallbuch'),
+('2001', '080011', '889932', 'VLfdnr', 'stallbuch'),
+('2001', '080011', '900080', 'OHR', 'stallbuch'),
+('2001', '080011', '900070', 'STNR', 'stallbuch'),
+('2001', '080011', '900045', 'TNAME', 'stallbuch');
+
+-- Addresses are kept as delivered (type A: trimmed only, so postcodes and
+-- telephone numbers keep their leading zeros); farm numbers lose theirs.
+INSERT INTO `base_felder` (`DB_Feld`, `FeldAlias`, `Typ`, `Dezimal`, `Laenge`, `Feldinhalt`) VALUES
+('stamm_adr.BS', 'BS', 'N', 0, 9, 'Betriebsnummer'),
+('stamm_adr.KURZBEZ', 'KURZBEZ', 'A', 0, 30, 'Kurzbezeichnung'),
+('stamm_adr.ANREDE', 'ANREDE', 'A', 0, 2, 'Anrede'),
+('stamm_adr.VORNAME', 'VORNAME', 'A', 0, 30, 'Vorname'),
+('stamm_adr.NAME', 'NAME', 'A', 0, 30, 'Name'),
+('stamm_adr.STRASSE', 'STRASSE', 'A', 0, 30, 'Straße'),
+('stamm_adr.PLZ', 'PLZ', 'A', 0, 5, 'Postleitzahl'),
+('stamm_adr.ORT', 'ORT', 'A', 0, 30, 'Ort'),
+('stamm_adr.ORTSTEIL', 'ORTSTEIL', 'A', 0, 30, 'Ortsteil'),
+('stamm_adr.TELEFON', 'TELEFON', 'A', 0, 20, 'Telefon'),
+('stamm_adr.FAX', 'FAX', 'A', 0, 20, 'Telefax'),
+('stamm_adr.EMAIL', 'EMAIL', 'A', 0, 50, 'E-Mail'),
+('stamm_adr.Probenehmer', 'Probenehmer', 'A', 0, 10, 'Probenehmer'),
+('stamm_adr.TKENN', 'TKENN', 'A', 0, 1, 'Betriebskennzeichen'),
+('work_stb.Vorgang', 'Vorgang', 'N', 0, 6, 'Vorgang der Stallbuchseite'),
+('work_stb.VLfdnr', 'VLfdnr', 'N', 0, 4, 'Zeile der Stallbuchseite');
 -- Export data dictionary (aded_ddeddi_exp, aded_ddeddi_header_exp)
 -- ---------------------------------------------------------------------------
 

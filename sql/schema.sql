@@ -1065,7 +1065,8 @@ CREATE TABLE `ladekontrolle` (
 
 -- Import journal: every input file an import has taken, by its name in
 -- "\work", until it has left "\work" again (Stand: 0 moving in, 1 in "\work",
--- 2 being read, 3 read, 4 direct export). A killed import leaves its rows; the
+-- 2 being read, 3 read, 4 direct export, 5 held in "\work" for the operator).
+-- Art: MKG, MSC, ADR (fixed-width addresses), ADA (ADIS addresses), STB. A killed import leaves its rows; the
 -- next import finishes or takes back what they describe. Quelle holds the
 -- source path as bytes; Pos1/Pos2 the sizes of the load files when the
 -- reading of the file's group began.

@@ -343,6 +343,12 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
         window->setHandler("ImportBtnClick", [importCommands] { importCommands().importButton(); });
         window->setHandler("TiereClick", [importCommands] { importCommands().tiereClick(); });
         window->setHandler("MSCeinlesenClick", [importCommands] { importCommands().mscEinlesenClick(); });
+        window->setHandler("StallbucheinlesenClick", [importCommands] { importCommands().stallbuchEinlesenClick(); });
+        window->setHandler("StammdateneinlesenClick", [importCommands] { importCommands().stammdatenEinlesenClick(); });
+        window->setHandler("StammdatenADISFormateinlesenClick",
+                           [importCommands] { importCommands().stammdatenAdisEinlesenClick(); });
+        window->setHandler("ImportParameterOptionen1Click",
+                           [importCommands] { importCommands().parameterOptionenEinlesenClick(); });
         wireCorrections(startup, *window, p, *wireReview(startup, *window, p));
         wireOverviewTools(startup, *window, *overviewView, p);
         wireMasterData(startup, *window, p);

@@ -31,7 +31,8 @@ std::int64_t konstValue(db::Connection& conn, std::string_view column) {
 const LoadFileInfo& loadFileInfo(LoadKind kind) { return kFiles[static_cast<std::size_t>(kind)]; }
 
 LoadColumns LoadColumns::read(db::Connection& conn) {
-    return {conn.columnsOf("work_mkg"), conn.columnsOf("work_msc"), conn.columnsOf("work_msc_zusatzfelder")};
+    return {conn.columnsOf("work_mkg"), conn.columnsOf("work_msc"), conn.columnsOf("work_msc_zusatzfelder"),
+            conn.columnsOf("work_stb")};
 }
 
 const std::vector<std::string>& LoadColumns::of(LoadKind kind) const {
@@ -40,7 +41,7 @@ const std::vector<std::string>& LoadColumns::of(LoadKind kind) const {
     case LoadKind::Mkg: return mkg;
     case LoadKind::Msc: return msc;
     case LoadKind::MscExtra: return mscExtra;
-    case LoadKind::Stb: return none;
+    case LoadKind::Stb: return stb;
     }
     return none;
 }
@@ -74,12 +75,14 @@ bool BulkLoader::exists(LoadKind kind) const {
     return fs::is_regular_file(path(kind), ec);
 }
 
-std::optional<std::uint64_t> BulkLoader::load(LoadKind kind, const std::vector<std::string>& columns) {
+std::optional<std::uint64_t> BulkLoader::load(LoadKind kind, const std::vector<std::string>& columns,
+                                              const std::function<void()>& beforeLoad) {
     if (!exists(kind)) return std::nullopt;
     const LoadFileInfo& info = loadFileInfo(kind);
     const std::string identity = loadFileIdentity(path(kind));
     conn_.execute("start transaction");
     try {
+        if (beforeLoad) beforeLoad();
         const auto rows = conn_.loadDataLocalInfile(path(kind), loadDir_, info.table, columns);
         conn_.execute("replace into ladekontrolle(Datei,Kennung,Geladen) values(" + db::q(info.file) + "," +
                       db::q(identity) + ",sysdate())");

@@ -42,9 +42,9 @@ public:
 
 // Column names of the tables the load files fill, in server order.
 struct LoadColumns {
-    std::vector<std::string> mkg, msc, mscExtra;
+    std::vector<std::string> mkg, msc, mscExtra, stb;
     static LoadColumns read(db::Connection& conn);
-    // The columns a load file of that kind fills (none for the stable book yet).
+    // The columns a load file of that kind fills.
     const std::vector<std::string>& of(LoadKind kind) const;
 };
 
@@ -60,7 +60,9 @@ public:
 
     // Loads the file into its table; nullopt when there is no file. A failed
     // load throws db::DbError with the server's text and leaves the file as it is.
-    std::optional<std::uint64_t> load(LoadKind kind, const std::vector<std::string>& columns);
+    // beforeLoad runs first in the load's transaction (what the load replaces).
+    std::optional<std::uint64_t> load(LoadKind kind, const std::vector<std::string>& columns,
+                                      const std::function<void()>& beforeLoad = {});
 
     // Renames a loaded file to its numbered name. The number is the counter's
     // next value (0 after MaxArchive), stored before the rename; MSCZU takes

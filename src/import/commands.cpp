@@ -2,12 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <set>
+#include <map>
 
 #include "db/connection.h"
 #include "foundation/directories.h"
 #include "foundation/text.h"
 #include "import/files.h"
+#include "import/parameter_import.h"
 #include "platform/paths.h"
 #include "processing/rebuild.h"
 
@@ -67,14 +68,27 @@ std::optional<std::string> workFolderProblem(db::Connection& conn, std::string_v
     std::error_code ec;
     if (!fs::is_directory(work, ec)) return std::nullopt;
     // The journal's files, and the copies into "\work" of them that a kill cut off.
-    std::set<std::string> own;
+    std::map<std::string, std::optional<JournalRow>> own;
     for (const auto& f : ImportJournal(conn).files()) {
-        own.insert(f);
-        own.insert(partFileName(f));
+        own.emplace(f, std::nullopt);
+        own.emplace(partFileName(f), std::nullopt);
     }
-    for (fs::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec))
-        if (!own.count(it->path().filename().string())) return workFolderMessage(functionName);
-    return std::nullopt;
+    bool unknown = false;
+    std::vector<std::string> held;
+    for (fs::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto known = own.find(name);
+        if (known == own.end()) {
+            unknown = true;
+            continue;
+        }
+        if (const auto row = ImportJournal(conn).row(name); row && row->stage == FileStage::Held)
+            held.push_back(heldFileText(*row));
+    }
+    if (!unknown && held.empty()) return std::nullopt;
+    std::string text = workFolderMessage(functionName);
+    for (const auto& h : held) text += "\r\r" + h;
+    return text;
 }
 
 std::string rejectedFileText(const RejectedFile& f) {
@@ -289,13 +303,135 @@ CommandOutcome ImportCommands::mscEinlesenClick() {
     return guarded([this] { startProcessing(); });
 }
 
-// The address imports (ADIS and fixed-width) and the stable-book import take
-// their places in this list, in this order, when they are built:
-// ADIS addresses, fixed-width addresses, samples, analyses, stable book.
+// ---- address and stable-book commands ----
+
+namespace {
+
+// Opens a window of the address or stable-book import for a command's run.
+class WindowScope {
+public:
+    explicit WindowScope(MasterDataView* view) : view_(view) {
+        if (view_) view_->opened();
+    }
+    ~WindowScope() {
+        if (view_) view_->closed();
+    }
+    WindowScope(const WindowScope&) = delete;
+    WindowScope& operator=(const WindowScope&) = delete;
+
+private:
+    MasterDataView* view_;
+};
+
+}  // namespace
+
+bool ImportCommands::addressesConfigured(std::string_view journalKind) {
+    return !foundation::readDirectories(ctx_.db, foundation::kind::Addresses).empty() ||
+           !ImportJournal(ctx_.db).rows(journalKind).empty();
+}
+
+bool ImportCommands::hasAddressInput(const MasterFileKind& kind) {
+    return !ImportJournal(ctx_.db).rows(kind.journalKind).empty() ||
+           anyPrefixedFile(foundation::readDirectories(ctx_.db, kind.sourceKind), kind.prefix);
+}
+
+bool ImportCommands::hasStableBookInput() {
+    return leftOver(journal_kind::StableBook, {LoadKind::Stb}) ||
+           anyPrefixedFile(foundation::readDirectories(ctx_.db, foundation::kind::StableBook),
+                           master_kind::StableBook.prefix);
+}
+
+void ImportCommands::importAddresses() {
+    Timed t(timings_.read);
+    MasterDataView* view = host_.masterDataView(MasterDataWindow::Addresses);
+    WindowScope window(view);
+    AddressImportOptions options;
+    options.view = view;
+    options.checkpoint = checkpoint_;
+    noteRejected(runAddressImport(ctx_, options).rejectedFiles);
+}
+
+void ImportCommands::importAdisAddresses() {
+    Timed t(timings_.read);
+    MasterDataView* view = host_.masterDataView(MasterDataWindow::AdisAddresses);
+    WindowScope window(view);
+    AddressImportOptions options;
+    options.view = view;
+    options.checkpoint = checkpoint_;
+    noteRejected(runAdisAddressImport(ctx_, options).rejectedFiles);
+}
+
+void ImportCommands::importStableBook() {
+    BulkLoader l = loader();
+    std::vector<std::string> columns;
+    {
+        Timed t(timings_.read);
+        l.settleLoadedFiles();
+        MasterDataView* view = host_.masterDataView(MasterDataWindow::StableBook);
+        WindowScope window(view);
+        StbImportOptions options;
+        options.view = view;
+        options.checkpoint = checkpoint_;
+        options.stbColumns = columns = ctx_.db.columnsOf("work_stb");
+        const StbImportResult result = runStbImport(ctx_, options);
+        noteRejected(result.rejectedFiles);
+        importAborted_ = importAborted_ || result.aborted;
+    }
+    {
+        Timed t(timings_.load);
+        // The pages the file brings again replace their earlier copy in the load's transaction.
+        const auto replaced = [this, &l, &columns] {
+            removeReplacedStbPages(ctx_.db, replacedStbPages(ctx_.db, l.path(LoadKind::Stb), columns));
+        };
+        if (l.load(LoadKind::Stb, columns, replaced)) l.keep(LoadKind::Stb);
+    }
+    closeStbImport(ctx_);
+}
+
+CommandOutcome ImportCommands::plainCommand(std::string_view functionName, const std::function<void()>& body) {
+    lastError_.clear();
+    std::optional<ImportLock> lock;
+    if (!precondition(functionName) || !lockImport(lock)) return CommandOutcome::Stopped;
+    return guarded(body);
+}
+
+CommandOutcome ImportCommands::stallbuchEinlesenClick() {
+    return plainCommand(function_name::StableBook, [this] { importStableBook(); });
+}
+
+CommandOutcome ImportCommands::stammdatenEinlesenClick() {
+    return plainCommand(function_name::Addresses, [this] {
+        if (addressesConfigured(journal_kind::Addresses)) importAddresses();
+    });
+}
+
+CommandOutcome ImportCommands::stammdatenAdisEinlesenClick() {
+    return plainCommand(function_name::AdisAddresses, [this] {
+        if (addressesConfigured(journal_kind::AdisAddresses)) importAdisAddresses();
+    });
+}
+
+void ImportCommands::parameterOptionenEinlesenClick() {
+    lastError_.clear();
+    try {
+        importParameterOptions(ctx_);
+    } catch (const std::exception& e) {
+        lastError_ = e.what();
+        ctx_.op.message(lastError_, foundation::MessageKind::Error);
+    }
+}
+
+// The steps of the combined import, in this order: ADIS addresses,
+// fixed-width addresses, samples, analyses, stable book.
 std::vector<ImportCommands::Step> ImportCommands::pendingSteps() {
     return {
+        {function_name::AdisAddresses, [this] { return hasAddressInput(master_kind::AdisAddresses); },
+         [this] { importAdisAddresses(); }},
+        {function_name::Addresses, [this] { return hasAddressInput(master_kind::Addresses); },
+         [this] { importAddresses(); }},
         {function_name::Samples, [this] { return hasSampleInput(); }, [this] { importSamples(); }},
         {function_name::Analyses, [this] { return hasAnalysisInput(); }, [this] { importAnalyses(); }},
+        {function_name::StableBook, [this] { return hasStableBookInput(); }, [this] { importStableBook(); }},
     };
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The import commands of the main window: "Tierdaten einlesen", "MSC
-// einlesen", the combined import behind "&Import" (ImportBtnClick), the
-// work-folder precondition, and the import window TDatenImp in which the
-// sample and analysis imports run. Headless: the window binds an
-// ImportView, the unattended run none.
+// einlesen", "Stallbuchseite einlesen", "Stammdaten einlesen", "Stammdaten
+// ADIS-Format einlesen", "Parameter/Optionen einlesen", the combined import
+// behind "&Import" (ImportBtnClick), the work-folder precondition, and the
+// import window TDatenImp in which the sample and analysis imports run.
+// Headless: the window binds an ImportView (and the views of the address
+// and stable-book windows), the unattended run none.
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -12,11 +14,15 @@
 #include <vector>
 
 #include "foundation/context.h"
+#include "import/address_import.h"
 #include "import/bulkload.h"
 #include "import/import_lock.h"
 #include "import/journal.h"
+#include "import/masterdata_files.h"
+#include "import/masterdata_view.h"
 #include "import/mkg_import.h"
 #include "import/msc_import.h"
+#include "import/stb_import.h"
 
 namespace palvorin::processing {
 class Rebuild;
@@ -41,7 +47,8 @@ std::string workFolderMessage(std::string_view functionName);
 // Every import command starts here: the data path must be known and "\work"
 // hold nothing but the files the import journal knows (those an interrupted
 // run left, which the import finishes itself). Otherwise the operator is
-// told and false is returned.
+// told and false is returned; a file an import held in "\work" for the
+// operator is named with what to do.
 bool workFolderReady(foundation::Context& ctx, std::string_view functionName);
 // The message the precondition would show, nullopt when it holds.
 std::optional<std::string> workFolderProblem(db::Connection& conn, std::string_view functionName);
@@ -119,6 +126,8 @@ class ImportHost {
 public:
     virtual ~ImportHost() = default;
     virtual ImportView* importView() { return nullptr; }
+    // TStammImp, TStammAdisImp, TSTBImp.
+    virtual MasterDataView* masterDataView(MasterDataWindow) { return nullptr; }
     virtual void showInfoPanel(bool /*visible*/) {}
     // ImportBtnClick: farms set to "Fertig" since the last export.
     virtual bool farmsSetReady() { return false; }
@@ -135,6 +144,14 @@ public:
     CommandOutcome tiereClick();
     // "MSC einlesen" (MSCeinlesenClick).
     CommandOutcome mscEinlesenClick();
+    // "Stallbuchseite einlesen" (StallbucheinlesenClick).
+    CommandOutcome stallbuchEinlesenClick();
+    // "Stammdaten einlesen" (StammdateneinlesenClick).
+    CommandOutcome stammdatenEinlesenClick();
+    // "Stammdaten ADIS-Format einlesen" (StammdatenADISFormateinlesenClick).
+    CommandOutcome stammdatenAdisEinlesenClick();
+    // "Parameter/Optionen einlesen" (ImportParameterOptionen1Click).
+    void parameterOptionenEinlesenClick();
 
     // The import of all pending files: each step with its precondition, when
     // its source directories hold input. Stopped as soon as a precondition
@@ -169,6 +186,15 @@ private:
 
     void importSamples();   // steps 2-4 of "Tierdaten einlesen"
     void importAnalyses();  // steps 2-4 of "MSC einlesen"
+    void importAddresses();      // "Stammdaten einlesen" in its window
+    void importAdisAddresses();  // "Stammdaten ADIS-Format einlesen" in its window
+    void importStableBook();     // steps 2-3 of "Stallbuchseite einlesen"
+    // The address commands run when a kind-7 directory is configured or their files wait in "\work".
+    bool addressesConfigured(std::string_view journalKind);
+    bool hasAddressInput(const MasterFileKind& kind);
+    bool hasStableBookInput();
+    // Runs a command without the processing: precondition, lock, body.
+    CommandOutcome plainCommand(std::string_view functionName, const std::function<void()>& body);
     // Reads the files in the import window, then loads and keeps the load files in this order.
     void importAndLoad(const std::function<void(ImportWindow&)>& read, std::initializer_list<LoadKind> loads);
     bool hasSampleInput();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/codec.h"
+#include "platform/ioerror.h"
 
 namespace palvorin::import {
 
@@ -115,6 +116,45 @@ KeepResult keepFile(const fs::path& from, const fs::path& dir, const fs::path& n
         if (m != MoveOutcome::TargetExists) return {m, target};
     }
     return {MoveOutcome::TargetExists, {}};
+}
+
+ReadResult readAll(const fs::path& file) {
+    ReadResult r;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        r.openError = platform::ioResult(std::error_code(errno, std::generic_category()), file);
+        return r;
+    }
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.readError = platform::ioResultOfErrno(errno);
+            break;
+        }
+        if (n == 0) break;
+        r.bytes.append(buf, std::size_t(n));
+    }
+    ::close(fd);
+    return r;
+}
+
+bool LineCursor::next(std::string_view& line) {
+    if (rest_.empty()) return false;
+    const std::size_t end = rest_.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+        line = rest_;
+        consumed_ += rest_.size();
+        rest_ = {};
+        return true;
+    }
+    line = rest_.substr(0, end);
+    std::size_t skip = end + 1;
+    if (rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n') ++skip;
+    consumed_ += skip;
+    rest_.remove_prefix(skip);
+    return true;
 }
 
 bool sameContent(const fs::path& a, const fs::path& b) {

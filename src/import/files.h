@@ -48,6 +48,28 @@ struct KeepResult {
 KeepResult keepFile(const std::filesystem::path& from, const std::filesystem::path& dir,
                     const std::filesystem::path& name);
 
+// The bytes of a file, with the IOResult numbers of a failed open or read.
+struct ReadResult {
+    std::string bytes;
+    int openError = 0;  // IOResult numbers, 0 = fine
+    int readError = 0;
+};
+ReadResult readAll(const std::filesystem::path& file);
+
+// The lines of a file from outside, one at a time, without copying: a line
+// ends at CR LF, LF or a lone CR; a final line break gives no empty line.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view bytes) : rest_(bytes) {}
+    bool next(std::string_view& line);
+    // Bytes consumed so far (line ends included).
+    std::size_t position() const { return consumed_; }
+
+private:
+    std::string_view rest_;
+    std::size_t consumed_ = 0;
+};
+
 // True when both files exist and hold the same bytes.
 bool sameContent(const std::filesystem::path& a, const std::filesystem::path& b);
 

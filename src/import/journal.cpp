@@ -113,7 +113,8 @@ bool settleJournalRow(ImportJournal& journal, const JournalRow& row, const std::
             fs::remove(row.source, ec);
         journal.setStage(row.file, FileStage::InWork);
         return false;
-    case FileStage::InWork: return false;
+    case FileStage::InWork:
+    case FileStage::Held: return false;
     default: return true;
     }
 }

@@ -30,11 +30,15 @@ enum class FileStage {
     Reading = 2,    // being read: its load-file lines start at pos1 (pos2), its block is `block`
     Read = 3,       // read completely; only the move to "\archiv" is missing
     Exporting = 4,  // passed to the direct export under `exportNr`; then archived
+    Held = 5,       // kept in "\work" for the operator (its copy is in "\fehler"); never read again
 };
 
 namespace journal_kind {
 constexpr std::string_view Samples = "MKG";
 constexpr std::string_view Analyses = "MSC";
+constexpr std::string_view Addresses = "ADR";      // fixed-width address files
+constexpr std::string_view AdisAddresses = "ADA";  // ADIS address files
+constexpr std::string_view StableBook = "STB";
 }  // namespace journal_kind
 
 struct JournalRow {
@@ -83,7 +87,7 @@ private:
 // cut off is removed; a row whose file is no longer in "\work" is dropped (it reached the archive or "\fehler", or never left
 // its source); a move into "\work" that stopped after the copy loses its
 // source now. True when the file is in "\work" and its stage still needs
-// the import's own handling (Reading, Read, Exporting).
+// the import's own handling (Reading, Read, Exporting); a held file stays as it is.
 bool settleJournalRow(ImportJournal& journal, const JournalRow& row, const std::filesystem::path& workFile);
 
 }  // namespace palvorin::import

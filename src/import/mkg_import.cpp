@@ -33,28 +33,6 @@ std::string mkgClosingMessage(int farms, int directExports) {
     return std::to_string(farms) + " Betriebe eingelesen";
 }
 
-ReadResult readAll(const fs::path& file) {
-    ReadResult r;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        r.openError = platform::ioResult(std::error_code(errno, std::generic_category()), file);
-        return r;
-    }
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            r.readError = platform::ioResultOfErrno(errno);
-            break;
-        }
-        if (n == 0) break;
-        r.bytes.append(buf, std::size_t(n));
-    }
-    ::close(fd);
-    return r;
-}
-
 MkgRun::MkgRun(foundation::Context& ctx, const MkgImportOptions& opt)
     : ctx_(ctx), opt_(opt), journal_(ctx.db), buffer_(ctx.log) {}
 

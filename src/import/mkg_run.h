@@ -14,18 +14,11 @@
 #include "foundation/context.h"
 #include "import/adis.h"
 #include "import/farm_records.h"
+#include "import/files.h"
 #include "import/journal.h"
 #include "import/mkg_import.h"
 
 namespace palvorin::import {
-
-// The bytes of a file, with the IOResult numbers of a failed open or read.
-struct ReadResult {
-    std::string bytes;
-    int openError = 0;  // IOResult numbers, 0 = fine
-    int readError = 0;
-};
-ReadResult readAll(const std::filesystem::path& file);
 
 class MkgRun {
 public:

@@ -104,8 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PreconditionCase{"Tiere", [](ImportCommands& c) { return c.tiereClick(); }, "Adis-Daten Import"},
                       PreconditionCase{"Msc", [](ImportCommands& c) { return c.mscEinlesenClick(); },
                                        "Analyse-Daten Import"},
+                      PreconditionCase{"Stallbuch", [](ImportCommands& c) { return c.stallbuchEinlesenClick(); },
+                                       "Stallbuch-Seiten Import"},
+                      PreconditionCase{"Stammdaten", [](ImportCommands& c) { return c.stammdatenEinlesenClick(); },
+                                       "Adress-Daten Import"},
+                      PreconditionCase{"StammdatenAdis",
+                                       [](ImportCommands& c) { return c.stammdatenAdisEinlesenClick(); },
+                                       "Adis-Adress-Daten Import"},
+                      // The combined import begins with the ADIS address step.
                       PreconditionCase{"Combined", [](ImportCommands& c) { return c.importButton(); },
-                                       "Adis-Daten Import"}),
+                                       "Adis-Adress-Daten Import"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file the journal knows is one an interrupted run left: the command takes
@@ -151,7 +159,7 @@ TEST(WorkFolderMessage, Text) {
 TEST_F(ImportCommandsTest, CombinedImportStopsBeforeTheRebuild) {
     fs::create_directories(work());
     writeFile(work() / "x.msc", "x");
-    op.expectMessage(workFolderMessage("Adis-Daten Import"));
+    op.expectMessage(workFolderMessage(function_name::AdisAddresses));
     EXPECT_EQ(commands->importButton(), CommandOutcome::Stopped);
     EXPECT_EQ(rebuild->mode(), processing::mode::ImportAborted);
     EXPECT_EQ(op.panels[2], "");

@@ -307,7 +307,7 @@ TEST_F(EndToEndTest, FailedImportStepEndsTheUnattendedRunWithItsReason) {
     fs::create_directories(work());
     writeFile(work() / "20240301000001.mkg", "x");
     ctx().unattended = true;
-    op.expectMessage(workFolderMessage("Adis-Daten Import"));
+    op.expectMessage(workFolderMessage(function_name::AdisAddresses));
     processing::Overview overview(conn());
     processing::Rebuild rebuild(overview);
     EXPECT_FALSE(runAutomaticImport(ctx(), rebuild));

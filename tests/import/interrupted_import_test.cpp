@@ -14,6 +14,7 @@
 
 #include "foundation/text.h"
 #include "gendata/adis_writer.h"
+#include "gendata/masterdata_writer.h"
 #include "gendata/model.h"
 #include "gendata/msc_writer.h"
 #include "import/commands.h"
@@ -72,6 +73,16 @@ protected:
             bottles_ += int(b.records.size());
         }
         for (int k = 0; k < 3; ++k) samples_ += int(model_.farms[std::size_t(k)].samples.size());
+
+        // Address files of both formats and three stable-book pages.
+        addrDir_ = source(7, "adressen", "");
+        stbDir_ = source(4, "stallbuch", "");
+        gendata::writeMasterDataFiles(model_, addrDir_, stbDir_, 2, 3);
+        for (const auto* dir : {&addrDir_, &stbDir_})
+            for (const auto& e : fs::directory_iterator(*dir)) inputs_.push_back(platform::readFileBytes(e.path()));
+        masterRows_ = std::stoll(conn().scalar("select count(*) from stamm_adr")) + 2 + 2;
+        for (const auto& e : fs::directory_iterator(stbDir_))
+            for (const auto& line : platform::readLines(e.path())) animals_ += line.rfind("VN080011", 0) == 0;
     }
 
     // The first run, in a child process that kills itself at the stage.
@@ -109,6 +120,7 @@ protected:
         std::map<std::size_t, int> count;
         for (const auto* dir : {"archiv", "fehler"})
             for (const auto& e : fs::directory_iterator(data() / dir)) {
+                if (!e.is_regular_file()) continue;
                 const std::string bytes = platform::readFileBytes(e.path());
                 bool known = false;
                 for (std::size_t i = 0; i < inputs_.size(); ++i)
@@ -118,7 +130,9 @@ protected:
         return count;
     }
 
-    fs::path mkgDir_, mscDir_;
+    fs::path mkgDir_, mscDir_, addrDir_, stbDir_;
+    std::int64_t masterRows_ = 0;
+    int animals_ = 0;
     gendata::Delivery model_;
     std::vector<gendata::MscBatchModel> batches_;
     std::vector<std::string> inputs_;
@@ -138,10 +152,8 @@ TEST_P(InterruptedImportTest, NextRunFinishesWhatTheKilledOneLeft) {
     op.tolerateMessages();
     ASSERT_EQ(commands.importPending(), CommandOutcome::Done) << commands.lastError();
 
-    EXPECT_TRUE(fs::is_empty(mkgDir_));
-    EXPECT_TRUE(fs::is_empty(mscDir_));
-    EXPECT_TRUE(fs::is_empty(work()));
-    for (const char* f : {"MKG.CSV", "MSC.CSV", "MSCZU.CSV"}) EXPECT_FALSE(fs::exists(load() / f)) << f;
+    for (const auto& dir : {mkgDir_, mscDir_, addrDir_, stbDir_, work()}) EXPECT_TRUE(fs::is_empty(dir)) << dir;
+    for (const char* f : {"MKG.CSV", "MSC.CSV", "MSCZU.CSV", "STB.CSV"}) EXPECT_FALSE(fs::exists(load() / f)) << f;
     const auto kept = keptCopies();
     for (std::size_t i = 0; i < inputs_.size(); ++i) EXPECT_EQ(kept.count(i) ? kept.at(i) : 0, 1) << "input " << i;
     EXPECT_EQ(std::distance(fs::directory_iterator(data() / "fehler"), fs::directory_iterator()), 1);
@@ -159,6 +171,11 @@ TEST_P(InterruptedImportTest, NextRunFinishesWhatTheKilledOneLeft) {
     EXPECT_EQ(number("select count(distinct batch, flnr) from work_msc where flnr<>995"), bottles_);
     EXPECT_EQ(number("select count(*) from work_msc_zusatzfelder"), extras_);
     EXPECT_EQ(number("select count(distinct batch_msc, Flasche, folge) from work_msc_zusatzfelder"), extras_);
+    // Every farm of the address files once, every animal of the pages once.
+    EXPECT_EQ(number("select count(*) from stamm_adr"), masterRows_);
+    EXPECT_EQ(number("select count(*) from (select BS, AE from stamm_adr group by BS, AE having count(*)>1) d"), 0);
+    EXPECT_EQ(number("select count(*) from work_stb"), animals_);
+    EXPECT_EQ(number("select count(distinct BNBS, Vorgang, VLfdnr) from work_stb"), animals_);
     EXPECT_EQ(number("select count(*) from importdateien"), 0);
 }
 
@@ -177,7 +194,20 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"analysisFileReadNotArchived", "msc:read", 1},
                       KillCase{"afterArchivingAnalyses", "msc:archived", 3},
                       KillCase{"duringTheAnalysisLoad", "load:MSC.CSV:loaded", 1},
-                      KillCase{"extraLoadCommitted", "load:MSCZU.CSV:committed", 1}),
+                      KillCase{"extraLoadCommitted", "load:MSCZU.CSV:committed", 1},
+                      KillCase{"whileCollectingAdisAddresses", "ada:collected", 1},
+                      KillCase{"adisAddressesNotCommitted", "ada:reading", 1},
+                      KillCase{"adisAddressesReadNotArchived", "ada:read", 1},
+                      KillCase{"whileCollectingAddresses", "adr:collected", 1},
+                      KillCase{"betweenTheAddressPasses", "adr:reading", 1},
+                      KillCase{"addressesReadNotArchived", "adr:read", 1},
+                      KillCase{"whileCollectingStableBook", "stb:collected", 2},
+                      KillCase{"whileReadingStableBook", "stb:reading", 2},
+                      KillCase{"stableBookOnDiskNotMarkedRead", "stb:synced", 1},
+                      KillCase{"stableBookReadNotArchived", "stb:read", 1},
+                      KillCase{"afterArchivingStableBook", "stb:archived", 2},
+                      KillCase{"duringTheStableBookLoad", "load:STB.CSV:loaded", 1},
+                      KillCase{"stableBookLoadCommitted", "load:STB.CSV:committed", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // While another import holds the lock, a second one refuses with a message

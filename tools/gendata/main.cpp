@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "gendata/adis_writer.h"
+#include "gendata/masterdata_writer.h"
 #include "gendata/model.h"
 #include "gendata/msc_writer.h"
 
@@ -17,9 +18,12 @@ void usage() {
     std::cerr << "usage: palvorin-gendata --out DIR [--seed N] [--farms N] [--samples N] [--today YYYYMMDD]\n"
                  "                        [--faults PERMILLE] [--broken PERMILLE] [--dated PERMILLE]\n"
                  "                        [--master FILE.sql] [--msc DIR] [--msc-faults PERMILLE]\n"
+                 "                        [--addresses DIR] [--stb DIR]\n"
                  "Writes the sample files of the delivery into DIR and, with --master, the\n"
                  "stamm_adr rows of its farms as SQL statements; with --msc, the analyser\n"
-                 "files of its crates into DIR (--msc-faults: missing bottles per mille).\n";
+                 "files of its crates into DIR (--msc-faults: missing bottles per mille);\n"
+                 "with --addresses, an address file of each format for its farms and two\n"
+                 "new ones; with --stb, stable-book pages of three of its farms.\n";
 }
 
 }  // namespace
@@ -27,7 +31,7 @@ void usage() {
 int main(int argc, char** argv) {
     using namespace palvorin::gendata;
     Options o;
-    std::string out, master, msc;
+    std::string out, master, msc, addresses, stb;
     MscOptions mscOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
             else if (a == "--dated") o.datedPerMille = std::stoi(value());
             else if (a == "--master") master = value();
             else if (a == "--msc") msc = value();
+            else if (a == "--addresses") addresses = value();
+            else if (a == "--stb") stb = value();
             else if (a == "--msc-faults") mscOptions.missingPerMille = std::stoi(value());
             else {
                 usage();
@@ -76,6 +82,7 @@ int main(int argc, char** argv) {
             const auto batches = writeAnalyserFiles(d, mscOptions, msc);
             std::printf("%zu analyser files in %s\n", batches.size(), msc.c_str());
         }
+        if (!addresses.empty() || !stb.empty()) writeMasterDataFiles(d, addresses, stb, 2, 3);
         int faults = 0;
         for (const auto& f : d.farms) faults += f.fault != FarmFault::None;
         int broken = 0;

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "gui/import/masterdata_window.h"
 #include "gui/mainwindow/hauptform.h"
 
 namespace palvorin::gui {
@@ -85,6 +86,10 @@ void TDatenImp::repaintSoon(bool force) {
 import::ImportView* ImportHostWindow::importView() {
     if (!window_) window_ = new TDatenImp(main_);
     return window_;
+}
+
+import::MasterDataView* ImportHostWindow::masterDataView(import::MasterDataWindow kind) {
+    return MasterDataImportWindow::create(kind, main_);
 }
 
 void ImportHostWindow::showInfoPanel(bool visible) {

@@ -48,12 +48,14 @@ private:
     std::chrono::steady_clock::time_point lastPaint_{};
 };
 
-// The main window as the import commands see it: the import window, the
+// The main window as the import commands see it: the import windows, the
 // info panel, and the farms tab.
 class ImportHostWindow : public import::ImportHost {
 public:
     explicit ImportHostWindow(THauptForm* mainWindow) : main_(mainWindow) {}
     import::ImportView* importView() override;
+    // A new window per command (TStammImp, TStammAdisImp, TSTBImp); freed when closed.
+    import::MasterDataView* masterDataView(import::MasterDataWindow kind) override;
     void showInfoPanel(bool visible) override;
     bool onFarmsTab() override;
 

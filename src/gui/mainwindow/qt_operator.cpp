@@ -1,10 +1,10 @@
 #include "gui/mainwindow/qt_operator.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "gui/import/file_dialog.h"
 #include "gui/mainwindow/hauptform.h"
 
 namespace palvorin::gui {
@@ -72,10 +72,7 @@ void QtOperator::busy(bool on) {
 std::optional<std::filesystem::path> QtOperator::chooseFile(std::string_view caption,
                                                             const std::filesystem::path& startDir,
                                                             std::string_view filter) {
-    const QString file = QFileDialog::getOpenFileName(parent(), displayText(caption),
-                                                      QString::fromStdString(startDir.string()), displayText(filter));
-    if (file.isEmpty()) return std::nullopt;
-    return std::filesystem::path(file.toStdString());
+    return gui::chooseFile(parent(), caption, startDir, filter);
 }
 
 void QtOperator::statusPanel(int index, std::string_view text) {
