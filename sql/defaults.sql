@@ -1044,3 +1044,21 @@ INSERT INTO `aded_ddeddi_header_exp` (`appl_id`, `id`, `daten`) VALUES
 (1, 33, 'DN8800330080000415000800043020009000801500090007015000900045240009000242000090002504000800044031008000510100090007704200800046032008000470320090004705000900026030'),
 (1, 81, 'DN8800810080000415000800043020009000801500090002420000900025040008899810300088998208000889983010');
 -- End of the export data dictionary.
+
+-- BHV1 data file (entity 870200), site data like the rows above: sql1 over
+-- btr (work_betriebe), adr (stamm_adr) and anz (the sample display line).
+-- Here laenge is the definition group itself: two digits width, one digit
+-- decimals, written as it stands into the "DN870200" line. Ear tags that are
+-- not all digits are unknown ("?") in the numeric item.
+INSERT INTO `aded_ddeddi_exp` (`DDE`, `DDI`, `sort_id`, `FeldAlias`, `laenge`, `pflicht`, `sql1`, `sql2`, `bemerkung`, `test`) VALUES
+('870200', '800004', 10, 'EU', '150', 1,
+ 'lpad(ifnull(adr.eu,""),15,"0")', '', 'EU-Betriebsnummer', 0),
+('870200', '900032', 20, 'PRD', '080', 1,
+ 'ifnull(date_format(btr.prd,"%Y%m%d"),"????????")', '', 'Prüfdatum', 0),
+('870200', '900024', 30, 'KASTEN', '200', 1,
+ 'lpad(ifnull(anz.kasten,""),20,"0")', '', 'Kastennummer', 0),
+('870200', '900025', 40, 'FLNR', '040', 1,
+ 'lpad(ifnull(anz.flnr_mkg,0),4,"0")', '', 'Flaschennummer', 0),
+('870200', '900080', 50, 'OHR', '150', 1,
+ 'if(anz.ohr regexp "^[0-9]{1,15}$",lpad(anz.ohr,15,"0"),repeat("?",15))', '', 'Ohrmarke', 0);
+-- End of the BHV1 data file dictionary.

@@ -1115,3 +1115,21 @@ CREATE TABLE `export_datei` (
   `Ziel`  VARCHAR(1000) NOT NULL DEFAULT '',
   PRIMARY KEY (`Lauf`, `Nr`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- BHV1 data-file lines of one workstation's sample display (user_id), in
+-- the order they were made (lfd); never shared with the export's work_export.
+SET SESSION sql_notes = 0;
+DROP TABLE IF EXISTS `work_export_bhv`;
+SET SESSION sql_notes = @palvorin_sql_notes;
+CREATE TABLE `work_export_bhv` (
+  `lfd`        BIGINT       NOT NULL AUTO_INCREMENT,
+  `user_id`    INT          NOT NULL,
+  `sort_block` BIGINT       NULL DEFAULT NULL,
+  `sort_bs_ae` VARCHAR(17)  NULL DEFAULT NULL,
+  `prd_child`  VARCHAR(10)  NULL DEFAULT NULL,
+  `bs_child`   VARCHAR(22)  NULL DEFAULT NULL,
+  `sort_oma`   VARCHAR(15)  NULL DEFAULT NULL,
+  `daten`      LONGTEXT     NULL,
+  PRIMARY KEY (`lfd`),
+  KEY `ix_export_bhv_user` (`user_id`, `lfd`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

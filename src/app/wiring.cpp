@@ -4,6 +4,9 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#ifdef PALVORIN_WITH_GUI
+#include <QPointer>
+#endif
 
 #include "export/command.h"
 #include "foundation/startup.h"
@@ -29,6 +32,13 @@
 #include "gui/review/masterdata_faces.h"
 #include "gui/review/review_faces.h"
 #include "gui/review/sample_view.h"
+#include "gui/followup/registered_list.h"
+#include "gui/followup/registration_panel.h"
+#include "gui/settings/settings_window.h"
+#include "followup/bhv_data_file.h"
+#include "export/printers.h"
+#include "gui/export/print_dialogs.h"
+#include "gui/export/report_painter.h"
 #endif
 
 namespace palvorin::app {
@@ -49,6 +59,85 @@ struct Processing {
 gui::ReviewFaces* wireReview(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
     return new gui::ReviewFaces(window, p.review,
                                 [&startup] { return startup.loggedIn() ? &startup.context() : nullptr; });
+}
+
+// The window "Einstellungen": one window for every page of the menu.
+void wireSettings(foundation::Startup& startup, gui::THauptForm& window) {
+    static std::unique_ptr<settings::Settings> core;
+    static QPointer<gui::SettingsWindow> face;
+    delete face.data();
+    core.reset();
+    for (auto page : {settings::Page::Directories, settings::Page::Processing, settings::Page::Capture,
+                      settings::Page::Users, settings::Page::FilterRules}) {
+        const char* handlers[] = {"VerzeichnisClickMain", "OptionenClickMain", "ParameterErfassung1Click",
+                                  "UserClickMain", "FilterRegeln1Click"};
+        window.setHandler(handlers[int(page)], [&startup, &window, page] {
+            if (!face) {
+                core = std::make_unique<settings::Settings>(startup.context());
+                face = new gui::SettingsWindow(*core, &window);
+                face->closed = [&window, &startup] {
+                    window.setChildWindowOpen(false);
+                    window.setQuickFilterHints(foundation::quickFilterHints(startup.db()));
+                };
+            }
+            window.setChildWindowOpen(face->showPage(page));
+        });
+    }
+}
+
+// The menus "&Nachkontrolle" and "BHV", and the BHV1 data file of "Batch".
+void wireFollowUp(foundation::Startup& startup, gui::THauptForm& window, Processing& p) {
+    struct Panels {
+        QPointer<gui::RegistrationPanel> registration[2];
+        QPointer<gui::RegisteredList> list[2];
+    };
+    auto panels = std::make_shared<Panels>();
+    const std::pair<const char*, followup::Kind> registers[] = {{"Anmelden1Click", followup::Kind::FollowUp},
+                                                                {"Anmelden2Click", followup::Kind::Bhv}};
+    for (const auto& [handler, kind] : registers)
+        window.setHandler(handler, [&startup, &window, panels, kind = kind] {
+            auto& panel = panels->registration[int(kind)];
+            if (!panel) panel = new gui::RegistrationPanel(startup.context(), kind, &window);
+            panel->open();
+        });
+    const std::pair<const char*, followup::Kind> lists[] = {{"bersicht1Click", followup::Kind::FollowUp},
+                                                            {"bersicht2Click", followup::Kind::Bhv}};
+    for (const auto& [handler, kind] : lists)
+        window.setHandler(handler, [&startup, &window, panels, kind = kind] {
+            auto& list = panels->list[int(kind)];
+            if (!list) list = new gui::RegisteredList(startup.context(), kind, &window);
+            list->open();
+        });
+    // The BHV1 forms on the form printer (druckertable Nr 2), with its choice.
+    auto output = std::make_shared<gui::QtReportOutput>(&window);
+    auto printers = std::make_shared<gui::QtPrinterList>();
+    auto chooseFormPrinter = [&startup, &window, printers] {
+        const auto chosen = exporting::choosePrinter(
+            startup.context(), *printers,
+            [&window](const std::vector<std::string>& names) {
+                gui::PrinterChoiceDialog dialog(names, &window);
+                dialog.exec();
+                return dialog.chosen();
+            },
+            exporting::PrinterPurpose::Form);
+        window.setBhvButtons(true, QString::fromStdString(exporting::printerHint(exporting::PrinterPurpose::Form, chosen)));
+    };
+    window.setHandler("bestimmten Drucker für den Formulardruck auswählen", chooseFormPrinter);
+    window.setHandler("Drucken der BHV1 - Formulare", [&startup, &window, &p, output, printers, chooseFormPrinter] {
+        auto& ctx = startup.context();
+        const auto line = review::selectedLine(p.overview);
+        if (!line) return;
+        const followup::BhvPrintHooks hooks{followup::formPrinterPrint(ctx, *output, *printers), chooseFormPrinter,
+                                            [&window] { window.setBhvButtons(false, {}); }};
+        followup::printBhvForms(ctx, p.review, *line, hooks);
+    });
+    window.setHandler("Ausgabe der BHV1-Daten in eine Datei", [&startup, &p] {
+        followup::BhvHeader header;
+        header.version = foundation::kVersion;
+        auto& ctx = startup.context();
+        if (const auto file = followup::writeBhvDataFile(ctx, p.review, header))
+            ctx.op.statusPanel(3, "BHV-Ausgabedatei " + file->string());
+    });
 }
 
 // The tool strip's view tools, and renaming, merging and deleting crates and batches.
@@ -264,6 +353,8 @@ void wireCommands(foundation::Startup& startup, gui::THauptForm* window) {
         wireOverviewTools(startup, *window, *overviewView, p);
         wireMasterData(startup, *window, p);
         wirePrints(startup, *window, p);
+        wireSettings(startup, *window);
+        wireFollowUp(startup, *window, p);
     }
 #else
     (void)window;
