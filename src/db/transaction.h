@@ -34,6 +34,20 @@ public:
     void commit() {
         conn_.execute("commit");
         open_ = false;
+        conn_.setAutoReconnect(reconnect_);
+    }
+    // Rolls back at once, for a caller whose clean-up statements must not
+    // become part of the transaction they clean up after.
+    void rollback() noexcept {
+        if (open_) {
+            open_ = false;
+            try {
+                conn_.execute("rollback");
+            } catch (...) {
+                // A lost connection has rolled back on the server already.
+            }
+        }
+        conn_.setAutoReconnect(reconnect_);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "db/connection.h"
+#include "db/transaction.h"
 
 namespace palvorin::import {
 
@@ -80,23 +81,15 @@ std::optional<std::uint64_t> BulkLoader::load(LoadKind kind, const std::vector<s
     if (!exists(kind)) return std::nullopt;
     const LoadFileInfo& info = loadFileInfo(kind);
     const std::string identity = loadFileIdentity(path(kind));
-    conn_.execute("start transaction");
-    try {
-        if (beforeLoad) beforeLoad();
-        const auto rows = conn_.loadDataLocalInfile(path(kind), loadDir_, info.table, columns);
-        conn_.execute("replace into ladekontrolle(Datei,Kennung,Geladen) values(" + db::q(info.file) + "," +
-                      db::q(identity) + ",sysdate())");
-        checkpoint(kind, "loaded");
-        conn_.execute("commit");
-        checkpoint(kind, "committed");
-        return rows;
-    } catch (...) {
-        try {
-            conn_.execute("rollback");
-        } catch (...) {
-        }
-        throw;
-    }
+    db::Transaction tx(conn_);
+    if (beforeLoad) beforeLoad();
+    const auto rows = conn_.loadDataLocalInfile(path(kind), loadDir_, info.table, columns);
+    conn_.execute("replace into ladekontrolle(Datei,Kennung,Geladen) values(" + db::q(info.file) + "," +
+                  db::q(identity) + ",sysdate())");
+    checkpoint(kind, "loaded");
+    tx.commit();
+    checkpoint(kind, "committed");
+    return rows;
 }
 
 void BulkLoader::checkpoint(LoadKind kind, std::string_view stage) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "db/connection.h"
+#include "db/transaction.h"
 #include "db/literal.h"
 #include "foundation/directories.h"
 #include "foundation/text.h"
@@ -163,17 +164,11 @@ bool MkgRun::directExportFile(const Path& file, std::int64_t preferredNr) {
     }
 
     // The number is stored, and the file marked, before anything goes out.
-    ctx_.db.execute("start transaction");
-    try {
+    {
+        db::Transaction tx(ctx_.db);
         ctx_.db.execute("update konst set ExportNr=" + db::n(nr));
         journal_.startExport(workName, nr);
-        ctx_.db.execute("commit");
-    } catch (...) {
-        try {
-            ctx_.db.execute("rollback");
-        } catch (...) {
-        }
-        throw;
+        tx.commit();
     }
     checkpoint("mkg:exporting");
     const std::string exportName = nameOf(nr);

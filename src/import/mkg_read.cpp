@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "db/connection.h"
+#include "db/transaction.h"
 #include "foundation/text.h"
 #include "import/loadfile.h"
 #include "import/mkg_run.h"
@@ -131,7 +132,7 @@ bool MkgRun::read() {
         }
         if (group.empty()) continue;
 
-        ctx_.db.execute("start transaction");
+        db::Transaction tx(ctx_.db);
         try {
             for (const Taken& t : group) {
                 const std::string stem = stemOf(t.file);
@@ -148,13 +149,10 @@ bool MkgRun::read() {
             }
             mkg.sync();
             for (const Taken& t : group) journal_.setStage(t.file.filename().string(), FileStage::Read);
-            ctx_.db.execute("commit");
+            tx.commit();
         } catch (...) {
             // Nothing of the group is kept; its files stay in "\work" for the next run.
-            try {
-                ctx_.db.execute("rollback");
-            } catch (...) {
-            }
+            tx.rollback();
             try {
                 mkg.truncate(groupStart);
                 mkg.close();

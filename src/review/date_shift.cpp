@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "db/literal.h"
+#include "db/transaction.h"
 #include "review/sql_lines.h"
 
 namespace palvorin::review {
@@ -91,18 +92,12 @@ void DateShift::take() {
     std::vector<std::pair<std::string, std::string>> dated;
     for (const auto& row : rs.rows()) dated.emplace_back(row[0].str(), row[1].str());
     const std::vector<DateMove> plan = shiftPlan(dated, *days);
-    ctx_.db.execute("start transaction");
-    try {
+    {
+        db::Transaction tx(ctx_.db);
         for (const DateMove& m : plan)
             ctx_.db.execute("update work_mkg set pdatum=" + q(compactDate(m.to)) + " where block=" + q(m.block) +
                             " and pdatum=" + q(compactDate(m.from)));
-        ctx_.db.execute("commit");
-    } catch (...) {
-        try {
-            ctx_.db.execute("rollback");
-        } catch (...) {
-        }
-        throw;
+        tx.commit();
     }
     display_.build();
 }

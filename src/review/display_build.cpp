@@ -3,6 +3,7 @@
 #include <map>
 
 #include "db/literal.h"
+#include "db/transaction.h"
 #include "processing/check_params.h"
 #include "review/display.h"
 #include "review/sql_lines.h"
@@ -72,8 +73,8 @@ void SampleDisplay::close() { block_.reset(); }
 void SampleDisplay::build() {
     if (!block_) return;
     // The lines and their snapshot change together: a failure leaves the display as it was.
-    exec("start transaction");
-    try {
+    {
+        db::Transaction tx(db_);
         buildLines();
         crateSizeOfFarm();
         if (processing::readCheckParams(db_).duplicateEarTags) markDuplicateEarTags();
@@ -81,13 +82,7 @@ void SampleDisplay::build() {
         exec(stmt({"update work_anzeige_neu", " set kasten=concat(\"(\",kasten,\")\"), flnr_mkg=null, prd=null, mtime=null",
                     " where user_id=" + userText() + " and ((status_mkg=22 and kzaehl_mkg=0) or status_mkg=5)"}));
         snapshot();
-        exec("commit");
-    } catch (...) {
-        try {
-            exec("rollback");
-        } catch (...) {
-        }
-        throw;
+        tx.commit();
     }
     fillSelector();
     sortColumn_.clear();

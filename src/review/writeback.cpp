@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "db/literal.h"
+#include "db/transaction.h"
 #include "review/sql_lines.h"
 #include "review/values.h"
 
@@ -37,8 +38,8 @@ std::string WriteBack::user() const { return q(std::int64_t(user_)); }
 
 WriteBackCounts WriteBack::run(std::string_view prs) {
     counts_ = {};
-    db_.execute("start transaction");
-    try {
+    {
+        db::Transaction tx(db_);
         lines_ = db_.query("select * from work_anzeige_neu where user_id=" + user() + " order by Zaehler");
         analysisRows();
         analysisDeletes();
@@ -47,13 +48,7 @@ WriteBackCounts WriteBack::run(std::string_view prs) {
         cleanUp();
         // What is written is no longer pending: a second write-back would insert it twice.
         db_.execute("update work_anzeige_neu set AktionMKG=null, AktionMSC=null, Bestaetigt=null where user_id=" + user());
-        db_.execute("commit");
-    } catch (...) {
-        try {
-            db_.execute("rollback");
-        } catch (...) {
-        }
-        throw;
+        tx.commit();
     }
     return counts_;
 }
